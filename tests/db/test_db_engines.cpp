@@ -371,6 +371,17 @@ private Q_SLOTS:
         QVERIFY(isServerAddress(QStringLiteral("dbname=zentavo")));
         QVERIFY(!isServerAddress(QStringLiteral("C:\\Zentavo\\Zentavo.sqb")));
         QVERIFY(!isServerAddress(QStringLiteral("/home/iroda/host=1.sqb")));
+        // What goes to the ini file never holds a password.
+        const std::pair<const char *, const char *> stripped[] = {
+            {"postgresql://iroda:titok@szerver/zentavo", "postgresql://iroda@szerver/zentavo"},
+            {"postgresql://iroda@szerver/zentavo?password=titok&sslmode=require", "postgresql://iroda@szerver/zentavo?sslmode=require"},
+            {"postgresql://iroda@szerver/zentavo?password=titok", "postgresql://iroda@szerver/zentavo"},
+            {"host=szerver password='ti tok' dbname=zentavo", "host=szerver dbname=zentavo"},
+            {"host=szerver dbname=zentavo password=titok", "host=szerver dbname=zentavo"},
+            {"C:\\Zentavo\\password=1.sqb", "C:\\Zentavo\\password=1.sqb"},
+        };
+        for (const auto &[address, kept] : stripped)
+            QCOMPARE(addressWithoutPassword(QString::fromLatin1(address)), QString::fromLatin1(kept));
         Connection c;
         c.setPath(QStringLiteral("postgresql://iroda@szerver/zentavo?host=/run/postgresql"));
         QCOMPARE(c.fullPath(), QStringLiteral("postgresql://iroda@szerver/zentavo?host=/run/postgresql"));
