@@ -1,0 +1,411 @@
+// The same record sets over both engines: a database file and a PostgreSQL
+// server (the test run's throwaway one). What a window reads, writes,
+// filters and orders must come out the same from either.
+
+#include "db/catalog.h"
+#include "db/connection.h"
+#include "db/dbcopy.h"
+#include "db/dberror.h"
+#include "db/pgsession.h"
+#include "db/recordset.h"
+#include "db/rowwriter.h"
+#include "db/serverschema.h"
+
+#include "../common/pgtest.h"
+#include "../common/testenv.h"
+#include "dbfixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zdb;
+
+namespace {
+
+QString fileSchema()
+{
+    QFile file(testenv::sourceDir() + QStringLiteral("/db/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// One database with every table, on the engine the test row names.
+struct EngineDb
+{
+    QTemporaryDir dir;
+    QString address;   // file path or connection string
+    Connection conn;
+
+    bool make(const QString &engine, const QString &name)
+    {
+        if (engine == QLatin1String("server")) {
+            if (pgtest::baseAddress().isEmpty())
+                return false;
+            address = pgtest::freshDatabase(name);
+            conn.setPath(address);
+            conn.open();
+            conn.executeDirect(serverSchema(fileSchema()));
+        } else {
+            address = dir.filePath(QStringLiteral("test.sqb"));
+            conn.setPath(address);
+            conn.open();
+            conn.executeDirect(fileSchema());
+        }
+        return true;
+    }
+
+    // A count through the layer, as the program's own queries read one.
+    int count(const QString &where, const QVariantList &params = {})
+    {
+        Table t(&conn, QStringLiteral("dolog3"));
+        t.setFilter(where, params);
+        t.setFiltered(true);
+        t.open();
+        return t.recordCount();
+    }
+};
+
+#define OPEN_ENGINE(db)                                                                                           \
+    QFETCH(QString, engine);                                                                                      \
+    EngineDb db;                                                                                                  \
+    if (!db.make(engine, QStringLiteral("zt_") + QString::fromLatin1(QTest::currentTestFunction()).toLower()))      \
+        QSKIP("no test server: run through ctest or scripts/pgserver run");
+
+void addTask(Table &t, const QVariant &rovid, const QVariant &datum = {}, const QVariant &kesz = QStringLiteral("N"))
+{
+    t.insert();
+    t.setValue(QStringLiteral("rovid"), rovid);
+    t.setValue(QStringLiteral("datum"), datum);
+    t.setValue(QStringLiteral("kesz"), kesz);
+    t.post();
+}
+
+QStringList column(RecordSet &rs, const QString &field)
+{
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r) {
+        const QVariant v = rs.valueAt(r, field);
+        out << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDbEngines : public QObject
+{
+    Q_OBJECT
+
+    static void engines()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("file") << QStringLiteral("file");
+        QTest::newRow("server") << QStringLiteral("server");
+    }
+
+private Q_SLOTS:
+    void valuesRoundTrip_data() { engines(); }
+    void valuesRoundTrip()
+    {
+        OPEN_ENGINE(db);
+        {
+            Table t(&db.conn);
+            UseCatalogue(t, QStringLiteral("dolog3"));
+            t.open();
+            addTask(t, QStringLiteral("Árvíztűrő tükörfúrógép átvétele"), QDate(2026, 1, 31));
+            addTask(t, QStringLiteral(""));     // an empty text stays empty
+            addTask(t, QVariant());             // a null one stays null
+            addTask(t, QStringLiteral("Ω a kódlapon kívül"), QDate(1999, 12, 31), QVariant());
+        }
+        Table t(&db.conn);
+        UseCatalogue(t, QStringLiteral("dolog3"));
+        t.setOrder(QStringLiteral("dolog3"));
+        t.open();
+        QCOMPARE(column(t, QStringLiteral("dolog3")), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(t.valueAt(0, QStringLiteral("dolog3")).typeId(), QMetaType::Int);
+        QCOMPARE(t.valueAt(0, QStringLiteral("datum")).toDate(), QDate(2026, 1, 31));
+        QVERIFY(!t.valueAt(1, QStringLiteral("datum")).isValid());
+        QCOMPARE(t.valueAt(3, QStringLiteral("datum")).toDate(), QDate(1999, 12, 31));
+        QCOMPARE(t.valueAt(0, QStringLiteral("rovids")).toString(), QStringLiteral("ARVIZTURO TUKORFUROG"));
+        QCOMPARE(db.count(QStringLiteral("rovid = ?"), {QStringLiteral("")}), 1);
+        QCOMPARE(db.count(QStringLiteral("rovid is null")), 1);
+        QCOMPARE(db.count(QStringLiteral("kesz is null")), 1);
+        // A file keeps its texts in Windows-1250; the server loses no character.
+        QCOMPARE(t.valueAt(3, QStringLiteral("rovid")).toString(),
+                 engine == QLatin1String("file") ? QStringLiteral("? a kódlapon kívül") : QStringLiteral("Ω a kódlapon kívül"));
+        QCOMPARE(NextIdOn(&db.conn, QStringLiteral("dolog3")), 5);
+    }
+
+    void filterOrderAndLike_data() { engines(); }
+    void filterOrderAndLike()
+    {
+        OPEN_ENGINE(db);
+        Table t(&db.conn);
+        UseCatalogue(t, QStringLiteral("dolog3"));
+        t.open();
+        for (const char *name : {"béla", "Zoltán", "Ábel", "anna", "ÁRVÍZ vége", "_50% kész"})
+            addTask(t, QString::fromUtf8(name));
+        addTask(t, QStringLiteral("kész"), QDate(2026, 2, 1), QStringLiteral("I"));
+
+        // Sort keys order as bytes, whatever the text's accents and case.
+        t.setOrder(QStringLiteral("rovids"));
+        t.open();
+        QCOMPARE(column(t, QStringLiteral("rovid")),
+                 (QStringList{"Ábel", "anna", "ÁRVÍZ vége", "béla", "kész", "Zoltán", "_50% kész"}));
+
+        struct Case { const char *filter; QVariantList params; int rows; };
+        const Case cases[] = {
+            {"rovid LIKE ?", {QStringLiteral("%árvíz%")}, 1},   // accented letters match either case
+            {"rovid like ?", {QStringLiteral("ZOLT%")}, 1},
+            {"rovid LIKE ?", {QStringLiteral("b_la")}, 1},
+            {"kesz = ? and datum >= ?", {QStringLiteral("I"), QDate(2026, 1, 1)}, 1},
+            {"kesz = ?", {QStringLiteral("N")}, 6},
+            {"rovid = 'Ábel' or rovid = ?", {QStringLiteral("it's ? here")}, 1},   // quotes and "?" as data
+        };
+        for (const Case &c : cases)
+            QVERIFY2(db.count(QString::fromUtf8(c.filter), c.params) == c.rows, c.filter);
+
+        Query q(&db.conn, QStringLiteral("SELECT rovid FROM dolog3 WHERE dolog3 = :id OR dolog3 = :id + 1 ORDER BY dolog3"));
+        q.setParam(QStringLiteral("id"), 2);
+        q.open();
+        QCOMPARE(column(q, QStringLiteral("rovid")), (QStringList{"Zoltán", "Ábel"}));
+    }
+
+    void editDeleteAndOtherDesks_data() { engines(); }
+    void editDeleteAndOtherDesks()
+    {
+        OPEN_ENGINE(db);
+        Table t(&db.conn);
+        UseCatalogue(t, QStringLiteral("dolog3"));
+        t.setOrder(QStringLiteral("dolog3"));
+        t.open();
+        for (const char *name : {"egy", "kettő", "három"})
+            addTask(t, QString::fromUtf8(name));
+        t.refresh();
+
+        t.first();
+        t.edit();
+        t.setValue(QStringLiteral("rovid"), QStringLiteral("első"));
+        t.post();
+
+        // Another desk deletes the second row and changes the third.
+        Connection other;
+        other.setPath(db.address);
+        other.open();
+        other.executeDirect(QStringLiteral("DELETE FROM dolog3 WHERE dolog3 = 2"));
+        other.execute(BoundSql{QStringLiteral("UPDATE dolog3 SET rovid = ? WHERE dolog3 = ?"),
+                               {QStringLiteral("máshol"), 3}, {}});
+        Table seen(&other, QStringLiteral("dolog3"));
+        DeclareFields(seen, QStringLiteral("dolog3"));
+        seen.setFilter(QStringLiteral("dolog3 = ?"), {1});
+        seen.setFiltered(true);
+        seen.open();
+        QCOMPARE(seen.value(QStringLiteral("rovid")).toString(), QStringLiteral("első"));
+
+        t.next();
+        t.edit();
+        t.setValue(QStringLiteral("rovid"), QStringLiteral("elveszne"));
+        QVERIFY(errorOf([&] { t.post(); }).contains(QStringLiteral("más törölte")));
+        t.cancel();
+
+        t.refresh();
+        QCOMPARE(column(t, QStringLiteral("rovid")), (QStringList{"első", "máshol"}));
+        t.first();
+        t.remove();
+        QCOMPARE(db.count(QString()), 1);
+        // The next identifier is still past every one given.
+        QCOMPARE(NextIdOn(&db.conn, QStringLiteral("dolog3")), 4);
+    }
+
+    void rowWriter_data() { engines(); }
+    void rowWriter()
+    {
+        OPEN_ENGINE(db);
+        Table t(&db.conn, QStringLiteral("dolog3"));
+        DeclareFields(t, QStringLiteral("dolog3"));
+        t.setOrder(QStringLiteral("rovids"));
+        t.open();
+        const int n = t.fieldCount();
+        auto row = [&](int id, const QString &rovid, const QString &key) {
+            QVector<QVariant> v(n);
+            v[t.fieldIndex(QStringLiteral("dolog3"))] = id;
+            v[t.fieldIndex(QStringLiteral("rovid"))] = rovid;
+            v[t.fieldIndex(QStringLiteral("rovids"))] = key;
+            v[t.fieldIndex(QStringLiteral("datum"))] = QDate(2026, 3, id);
+            return v;
+        };
+        {
+            RowWriter w(t);
+            w.append(row(1, QStringLiteral("cékla"), QStringLiteral("CEKLA")));
+            const int r = w.append(row(2, QStringLiteral("alma"), QStringLiteral("ALMA")));
+            w.update(r, row(2, QStringLiteral("bab"), QStringLiteral("BAB")),
+                     (quint64(1) << t.fieldIndex(QStringLiteral("rovid"))) | (quint64(1) << t.fieldIndex(QStringLiteral("rovids"))));
+            w.finish();
+        }
+        QCOMPARE(column(t, QStringLiteral("rovid")), (QStringList{"bab", "cékla"}));
+        t.refresh();
+        QCOMPARE(column(t, QStringLiteral("rovid")), (QStringList{"bab", "cékla"}));
+        QCOMPARE(t.valueAt(1, QStringLiteral("datum")).toDate(), QDate(2026, 3, 1));
+    }
+
+    // Another desk's commit is pushed to this one; its own writes are not
+    // told back to it, and nothing arrives before the commit.
+    void serverPushesOtherDesksChanges()
+    {
+        const QString engine = QStringLiteral("server");
+        EngineDb db;
+        if (!db.make(engine, QStringLiteral("zt_push")))
+            QSKIP("no test server: run through ctest or scripts/pgserver run");
+        Connection other;
+        other.setPath(db.address);
+        other.open();
+        QStringList told;
+        QObject receiver;
+        connect(&TableChanges::instance(), &TableChanges::changed, &receiver,
+                [&told](const QString &table, const QObject *) { told << table; });
+
+        other.beginTransaction();
+        other.execute(BoundSql{QStringLiteral("INSERT INTO dolog3 (dolog3, rovid) VALUES (?, ?)"), {1, QStringLiteral("máshol")}, {}});
+        QTest::qWait(200);
+        QVERIFY(told.isEmpty());
+        other.commit();
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringList{QStringLiteral("dolog3")}, 1000);
+
+        // This desk's own write (reading it back as well) tells nobody here.
+        told.clear();
+        db.conn.execute(BoundSql{QStringLiteral("UPDATE ugyfel SET ugyfel_nev = ? WHERE ugyfel = ?"), {QStringLiteral("x"), 1}, {}});
+        QCOMPARE(db.count(QString()), 1);
+        QTest::qWait(300);
+        QCOMPARE(told, QStringList{QStringLiteral("ugyfel")});   // from the other desk's session only
+    }
+
+    // An office moves to the server and back: every row comes back as it
+    // was; a value the server's column cannot hold stops the copy whole.
+    void copyToServerAndBack()
+    {
+        const QString engine = QStringLiteral("server");
+        EngineDb file;
+        file.make(QStringLiteral("file"), QString());
+        {
+            Table t(&file.conn);
+            UseCatalogue(t, QStringLiteral("dolog3"));
+            t.open();
+            addTask(t, QStringLiteral("Árvíztűrő"), QDate(2026, 5, 4));
+            addTask(t, QStringLiteral(""));
+            addTask(t, QVariant(), QVariant(), QVariant());
+        }
+        file.conn.executeDirect(QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (1, 'Kovács Bt.')"));
+        const QString dump = QStringLiteral("SELECT dolog3, datum, rovid, kesz, rovids FROM dolog3 ORDER BY dolog3");
+
+        if (pgtest::baseAddress().isEmpty())
+            QSKIP("no test server: run through ctest or scripts/pgserver run");
+        Connection server;
+        server.setPath(pgtest::freshDatabase(QStringLiteral("zt_copy")));
+        CopyDatabase(file.conn, server, fileSchema());
+        QTemporaryDir back;
+        Connection copy;
+        copy.setPath(back.filePath(QStringLiteral("vissza.sqb")));
+        CopyDatabase(server, copy, fileSchema());
+        for (Connection *c : {&server, &copy}) {
+            Query a(&file.conn, dump), b(c, dump);
+            a.open();
+            b.open();
+            for (const QString &f : {QStringLiteral("dolog3"), QStringLiteral("datum"), QStringLiteral("rovid"),
+                                     QStringLiteral("kesz"), QStringLiteral("rovids")})
+                QCOMPARE(column(b, f), column(a, f));
+        }
+        copy.close();
+        // The file written back holds Windows-1250 bytes, as read by SQLite itself.
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(back.filePath(QStringLiteral("vissza.sqb")).toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rovid, typeof(dolog3) FROM dolog3 WHERE dolog3 = 1", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), QByteArray("\xC1rv\xEDzt\xFBr\xF5"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))), QByteArray("integer"));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+
+        file.conn.executeDirect(QStringLiteral("UPDATE dolog3 SET fontos = 'sok' WHERE dolog3 = 2"));
+        Connection second;
+        second.setPath(pgtest::freshDatabase(QStringLiteral("zt_copy2")));
+        const QString message = errorOf([&] { CopyDatabase(file.conn, second, fileSchema()); });
+        QVERIFY2(message.startsWith(QStringLiteral("dolog3 tábla 2. sora, fontos oszlop: 'sok'")), qPrintable(message));
+        Query tables(&second, QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = 'public'"));
+        tables.open();
+        QCOMPARE(tables.value(QStringLiteral("n")).toInt(), 0);
+    }
+
+    void serverDialect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("values");
+        QTest::newRow("places") << "select * from t where a = ? and b = ?" << "select * from t where a = $1 and b = $2" << 2;
+        QTest::newRow("quoted") << "select '?', \"a?\" from t where a = ? -- ?\n" << "select '?', \"a?\" from t where a = $1 -- ?\n" << 1;
+        QTest::newRow("named") << "x = :id or y = :ID or z = :other" << "x = $1 or y = $1 or z = $2" << 2;
+        QTest::newRow("cast") << "select a::integer from t" << "select a::integer from t" << 0;
+        QTest::newRow("is value") << "where cast(a as text) is ? and b is null" << "where cast(a as text) IS NOT DISTINCT FROM $1 and b IS null" << 1;
+        QTest::newRow("like") << "where a like ? and b NOT LIKE 'x'" << "where a ILIKE $1 and b NOT ILIKE 'x'" << 1;
+        QTest::newRow("collate") << "order by 1 collate hungarian" << "order by 1 collate \"C\"" << 0;
+        QTest::newRow("body") << "as $$ begin x := y like z; end $$" << "as $$ begin x := y like z; end $$" << 0;
+    }
+    void serverDialect()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, server);
+        QFETCH(int, values);
+        const ServerSql out = toServerSql(BoundSql{sql, {1, 2}, {{QStringLiteral(":id"), 7}}});
+        QCOMPARE(out.text, server);
+        QCOMPARE(out.values.size(), values);
+        QVERIFY(toServerSql(BoundSql{QStringLiteral("BEGIN IMMEDIATE"), {}, {}}).lockForWrite);
+        QVERIFY(!toServerSql(BoundSql{QStringLiteral("begin transaction;"), {}, {}}).lockForWrite);
+    }
+
+    void serverAddresses()
+    {
+        QVERIFY(isServerAddress(QStringLiteral("postgresql://iroda@szerver/zentavo")));
+        QVERIFY(isServerAddress(QStringLiteral("  host=/tmp dbname=zentavo")));
+        QVERIFY(isServerAddress(QStringLiteral("dbname=zentavo")));
+        QVERIFY(!isServerAddress(QStringLiteral("C:\\Zentavo\\Zentavo.sqb")));
+        QVERIFY(!isServerAddress(QStringLiteral("/home/iroda/host=1.sqb")));
+        // What goes to the ini file never holds a password.
+        const std::pair<const char *, const char *> stripped[] = {
+            {"postgresql://iroda:titok@szerver/zentavo", "postgresql://iroda@szerver/zentavo"},
+            {"postgresql://iroda@szerver/zentavo?password=titok&sslmode=require", "postgresql://iroda@szerver/zentavo?sslmode=require"},
+            {"postgresql://iroda@szerver/zentavo?password=titok", "postgresql://iroda@szerver/zentavo"},
+            {"host=szerver password='ti tok' dbname=zentavo", "host=szerver dbname=zentavo"},
+            {"host=szerver dbname=zentavo password=titok", "host=szerver dbname=zentavo"},
+            {"C:\\Zentavo\\password=1.sqb", "C:\\Zentavo\\password=1.sqb"},
+        };
+        for (const auto &[address, kept] : stripped)
+            QCOMPARE(addressWithoutPassword(QString::fromLatin1(address)), QString::fromLatin1(kept));
+        Connection c;
+        c.setPath(QStringLiteral("postgresql://iroda@szerver/zentavo?host=/run/postgresql"));
+        QCOMPARE(c.fullPath(), QStringLiteral("postgresql://iroda@szerver/zentavo?host=/run/postgresql"));
+        QCOMPARE(c.dialect(), QStringLiteral("PostgreSQL"));
+    }
+
+    void serverStartMessages()
+    {
+        const QString base = pgtest::baseAddress();
+        if (base.isEmpty())
+            QSKIP("no test server: run through ctest or scripts/pgserver run");
+        auto messageFor = [](const QString &address) {
+            Connection c;
+            c.setPath(address);
+            return errorOf([&] { c.open(); });
+        };
+        QString missing = base;
+        missing.replace(QRegularExpression(QStringLiteral("dbname=\\S+")), QStringLiteral("dbname=nincs_ilyen"));
+        QVERIFY2(messageFor(missing).startsWith(QStringLiteral("Nem létező adatbázis")), qPrintable(messageFor(missing)));
+        const QString unreachable = QStringLiteral("host=/nonexistent/zentavo dbname=zentavo connect_timeout=2");
+        QVERIFY2(messageFor(unreachable).startsWith(QStringLiteral("Az adatbázis-kiszolgáló nem érhető el")),
+                 qPrintable(messageFor(unreachable)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbEngines)
+#include "test_db_engines.moc"
