@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 namespace zdb {
 
@@ -16,7 +17,7 @@ class SqliteCursor final : public Cursor
 {
 public:
     SqliteCursor(Connection *connection, sqlite3_stmt *stmt) : m_connection(connection), m_stmt(stmt) {}
-    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    ~SqliteCursor() override { m_connection->releaseStatement(m_stmt, m_failed); }
     SqliteCursor(const SqliteCursor &) = delete;
     SqliteCursor &operator=(const SqliteCursor &) = delete;
 
@@ -27,20 +28,26 @@ public:
         const char *decl = sqlite3_column_decltype(m_stmt, column);
         return decl ? QString::fromLatin1(decl) : QString();
     }
+    // A statement compiled before may stand on an older schema: its first
+    // step compiles it again, so its columns are read after that step.
+    void stepAhead()
+    {
+        m_ahead = true;
+        m_aheadRc = step();
+    }
     bool next() override
     {
         if (!m_stmt || m_done)
             return false;
-        const int rc = sqlite3_step(m_stmt);
+        const int rc = m_ahead ? m_aheadRc : step();
+        m_ahead = false;
         if (rc == SQLITE_ROW)
             return true;
         m_done = true;
         if (rc != SQLITE_DONE)
-            throw Error(m_connection->lastErrorMessage());   // an error, a misuse, or a locked database
-        const int frc = sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        if (frc != SQLITE_OK)
-            throw Error(QStringLiteral("SQLiteExecute error: %1").arg(frc));
+            throw Error(m_error);   // an error, a misuse, or a locked database
+        // Done: the statement lets go of the file now, not when the cursor goes.
+        m_connection->releaseStatement(std::exchange(m_stmt, nullptr));
         return false;
     }
     bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
@@ -55,25 +62,38 @@ public:
     qint64 integer(int column) const override { return sqlite3_column_int64(m_stmt, column); }
 
 private:
+    int step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            // The message before anything else runs on the connection.
+            m_failed = true;
+            m_error = m_connection->lastErrorMessage();
+        }
+        return rc;
+    }
     Connection *m_connection;
     sqlite3_stmt *m_stmt;
     bool m_done = false;
+    bool m_failed = false;
+    bool m_ahead = false;
+    int m_aheadRc = SQLITE_OK;
+    QString m_error;
 };
 
 } // namespace
 
 std::unique_ptr<Cursor> openSqliteCursor(Connection *connection, const BoundSql &statement)
 {
-    const QByteArray text = connection->encode(statement.sql);
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(connection->handle(), text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
-        const QString message = connection->lastErrorMessage();
-        sqlite3_finalize(raw);
-        throw Error(message);
-    }
-    // Only the first statement of the text was prepared.
+    bool reused = false;
+    // Only the first statement of the text is prepared.
+    sqlite3_stmt *raw = connection->acquireStatement(statement.sql, false, reused);
     auto cursor = std::make_unique<SqliteCursor>(connection, raw);
+    if (!raw)
+        return cursor;
     BindAll(raw, statement, connection->encoding);
+    if (reused)
+        cursor->stepAhead();
     return cursor;
 }
 
