@@ -116,6 +116,14 @@ public:
     qint64 loadLimit() const { return m_loadLimit; }
     static QString tooLargeMessage();
 
+    // How an open reads a table's rows: every cell at once, or only the
+    // ordered row keys, with the cells of rows near what is read fetched in
+    // pages and dropped again when far away. Both give the same results; a
+    // query always reads fully. A change takes effect at the next open.
+    enum class Reading { Full, OnDemand };
+    void setReading(Reading reading) { m_reading = reading; }
+    Reading reading() const { return m_reading; }
+
     // Navigation
     int recordCount() const;
     int currentRow() const { return m_current; }  // -1 when there are no rows
@@ -210,6 +218,7 @@ protected:
     bool m_eof = true;
     bool m_readOnly = false;
     qint64 m_loadLimit = 0;
+    Reading m_reading = Reading::Full;
     int m_hold = 0;
     QString m_filter;
     QVariantList m_filterParams;

@@ -160,11 +160,15 @@ bool Table::reloadCurrentRow()
     return true;
 }
 
-Table::Table(Connection *connection, QObject *parent) : RecordSet(Variant::Table, connection, parent) {}
+Table::Table(Connection *connection, QObject *parent) : RecordSet(Variant::Table, connection, parent)
+{
+    m_reading = Reading::OnDemand;
+}
 
 Table::Table(Connection *connection, const QString &tableName, QObject *parent)
     : RecordSet(Variant::Table, connection, parent), m_table(tableName)
 {
+    m_reading = Reading::OnDemand;
 }
 
 void Table::setTableName(const QString &name)
