@@ -244,6 +244,9 @@ public:
     void setOrder(const QString &order);  // a different order closes the record set
 
     BoundSql selectStatement() const override;
+    // The row keys of the same rows in the same order, ties by key: what an
+    // on-demand open reads.
+    BoundSql keysStatement() const;
     BoundSql postStatement() const override;   // public for tests of the generated statement
     BoundSql deleteStatement() const;
 

@@ -204,6 +204,24 @@ BoundSql Table::selectStatement() const
     return out;
 }
 
+BoundSql Table::keysStatement() const
+{
+    if (m_table.trimmed().isEmpty())
+        throw Error(QStringLiteral("no table specified"));
+    BoundSql out;
+    QString &sql = out.sql;
+    sql = QStringLiteral("select rowid from ") + m_table;
+    if (m_filtered && !m_filter.trimmed().isEmpty()) {
+        sql += kCrLf + QStringLiteral(" where ") + m_filter;
+        out.values = m_filterParams;
+    }
+    sql += kCrLf + QStringLiteral(" order by ");
+    if (!m_order.trimmed().isEmpty())
+        sql += QLatin1Char('(') + m_order + QStringLiteral("), ");
+    sql += QStringLiteral("rowid");
+    return out;
+}
+
 BoundSql Table::postStatement() const
 {
     if (!isEditing())
