@@ -282,6 +282,23 @@ void RecordSet::close()
     Impl::emitCurrent(*this);
 }
 
+void RecordSet::setPaging(int rowsPerPage, int pagesKept)
+{
+    Q_UNUSED(rowsPerPage);
+    Q_UNUSED(pagesKept);
+}
+
+int RecordSet::cachedRows() const
+{
+    return recordCount();
+}
+
+bool RecordSet::rowGone(int row) const
+{
+    Q_UNUSED(row);
+    return false;
+}
+
 int RecordSet::recordCount() const
 {
     return int(d->rows.size());

@@ -123,6 +123,16 @@ public:
     enum class Reading { Full, OnDemand };
     void setReading(Reading reading) { m_reading = reading; }
     Reading reading() const { return m_reading; }
+    // Rows a page of an on-demand reading holds, and the pages kept; the
+    // defaults suit a grid. Tests set small pages to see pages dropped and
+    // read again.
+    static void setPaging(int rowsPerPage, int pagesKept);
+    // Rows whose cells are in memory now: every row of a full reading.
+    int cachedRows() const;
+    // A row deleted elsewhere after the open, found so when its page was
+    // read: its place stays until the next refresh, its values read empty,
+    // and exports and prints leave it out. Never true of a full reading.
+    bool rowGone(int row) const;
 
     // Navigation
     int recordCount() const;
