@@ -255,7 +255,10 @@ void RecordSet::open()
     const BoundSql statement = selectStatement();
     if (!m_connection->isConnected())
         m_connection->open();
-    load(statement);
+    if (const auto *table = qobject_cast<const Table *>(this); table && m_reading == Reading::OnDemand)
+        loadOnDemand(table->keysStatement(), table->tableName());
+    else
+        load(statement);
 }
 
 void RecordSet::close()
@@ -264,6 +267,14 @@ void RecordSet::close()
         return;
     Q_EMIT aboutToReset();
     std::vector<Row>().swap(d->rows);
+    d->pages.clear();
+    d->onDemand = false;
+    d->goneBlock = nullptr;
+    d->readFailure.clear();
+    d->placed.clear();
+    std::vector<int>().swap(d->positionByKey);
+    std::vector<std::pair<qint64, int>>().swap(d->positionPairs);
+    d->positionsBuilt = false;
     d->arena.clear();
     d->buffer.clear();
     d->modified = false;
@@ -282,21 +293,31 @@ void RecordSet::close()
     Impl::emitCurrent(*this);
 }
 
-void RecordSet::setPaging(int rowsPerPage, int pagesKept)
+RecordSet::StrictReads::StrictReads(const RecordSet &rs) : m_rs(rs)
 {
-    Q_UNUSED(rowsPerPage);
-    Q_UNUSED(pagesKept);
+    ++m_rs.d->strictReads;
+}
+
+RecordSet::StrictReads::~StrictReads()
+{
+    --m_rs.d->strictReads;
 }
 
 int RecordSet::cachedRows() const
 {
-    return recordCount();
+    if (!d->onDemand)
+        return recordCount();
+    int n = 0;
+    for (const Row &r : d->rows)
+        n += r.cells != kUnloadedBlock && r.cells != d->goneBlock;
+    return n;
 }
 
 bool RecordSet::rowGone(int row) const
 {
-    Q_UNUSED(row);
-    return false;
+    // Only reading its page tells.
+    return d->onDemand && row >= 0 && row < recordCount() && d->at(row).cells == d->goneBlock
+        && d->rows[size_t(row)].cells == d->goneBlock;
 }
 
 int RecordSet::recordCount() const
@@ -381,16 +402,12 @@ bool RecordSet::gotoBookmark(Bookmark mark)
     if (!isOpen())
         return false;
     Impl::checkBrowseMode(*this);
-    const int n = recordCount();
-    for (int i = 0; i < n; ++i) {
-        const Row &r = d->rows[size_t(i)];
-        if (r.cells && Bookmark(r.key) == mark) {
-            m_eof = false;
-            Impl::moveTo(*this, i);
-            return true;
-        }
-    }
-    return false;
+    const int row = d->positionOfKey(qint64(mark));
+    if (row < 0)
+        return false;
+    m_eof = false;
+    Impl::moveTo(*this, row);
+    return true;
 }
 
 void RecordSet::disableControls()
@@ -447,7 +464,7 @@ QVariant RecordSet::valueAt(int row, int field) const
     }
     if (isEditing() && row == m_current)
         return d->buffer.value(field);
-    return d->storedValue(d->rows[size_t(row)], field);
+    return d->storedValue(d->at(row), field);
 }
 
 QVariant RecordSet::valueAt(int row, const QString &name) const
@@ -462,7 +479,7 @@ QString RecordSet::textAt(int row, int field) const
 {
     if (field >= 0 && field < d->fields.size() && row >= 0 && row < recordCount()
         && !d->fields[field].calculated && !(isEditing() && row == m_current))
-        return d->storedText(d->rows[size_t(row)], field);
+        return d->storedText(d->at(row), field);
     return textForm(valueAt(row, field));
 }
 

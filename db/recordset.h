@@ -133,6 +133,20 @@ public:
     // read: its place stays until the next refresh, its values read empty,
     // and exports and prints leave it out. Never true of a full reading.
     bool rowGone(int row) const;
+    // While one is held, a row whose cells cannot be read throws instead of
+    // reading empty: what writes every row (an export, a print) must not
+    // pass over one in silence.
+    class StrictReads
+    {
+    public:
+        explicit StrictReads(const RecordSet &rs);
+        ~StrictReads();
+        StrictReads(const StrictReads &) = delete;
+        StrictReads &operator=(const StrictReads &) = delete;
+
+    private:
+        const RecordSet &m_rs;
+    };
 
     // Navigation
     int recordCount() const;
@@ -213,6 +227,10 @@ Q_SIGNALS:
 protected:
     RecordSet(Variant variant, Connection *connection, QObject *parent);
     void load(const BoundSql &statement); // prepare, bind values and fields, read every row
+    // Reads the keys `keys` lists, in order, and the cells of the first
+    // page of rows of `table`; the others are read as they are asked for.
+    void loadOnDemand(const BoundSql &keys, const QString &table);
+    Connection *openedConnection();        // the connection, opened if it was not
     virtual BoundSql postStatement() const; // the insert or update of the buffer
     // After an update or delete of the current row: throws RowConflict when
     // it changed no row.
@@ -257,6 +275,9 @@ public:
     // The row keys of the same rows in the same order, ties by key: what an
     // on-demand open reads.
     BoundSql keysStatement() const;
+    // `columns` of the same rows in the same order, narrowed further by
+    // `condition` with its values bound.
+    BoundSql orderedSelect(const QStringList &columns, const QString &condition, const QVariantList &values) const;
     BoundSql postStatement() const override;   // public for tests of the generated statement
     BoundSql deleteStatement() const;
 

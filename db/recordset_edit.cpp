@@ -221,6 +221,7 @@ void RecordSet::insert()
     const int at = m_current < 0 ? 0 : m_current;
     Q_EMIT aboutToInsertRow(at);
     d->rows.insert(d->rows.begin() + at, Row());
+    d->rowInserted(at);
     d->buffer = QVector<QVariant>(d->fields.size());
     d->modified = false;
     m_mode = Mode::Inserting;
@@ -240,7 +241,9 @@ void RecordSet::edit()
         insert();
         return;
     }
-    const Row &row = d->rows[size_t(m_current)];
+    // The row stays as read until it is posted: its page may be dropped
+    // meanwhile, and the post checks the file against what was read.
+    const Row &row = d->pin(m_current);
     d->buffer = QVector<QVariant>(d->fields.size());
     for (int f = 0; f < d->fields.size(); ++f)
         if (!d->fields[f].calculated)
@@ -294,13 +297,16 @@ void RecordSet::post()
 
     // The statement is stored: the loaded row takes the buffer's values where
     // it stands, without sorting or filtering again.
-    Row &row = d->rows[size_t(m_current)];
+    Row &row = m_mode == Mode::Inserting ? d->rows[size_t(m_current)] : d->pin(m_current);
     if (m_mode == Mode::Inserting) {
         row.key = m_connection->lastInsertId();
         row.cells = d->blockFromBuffer();
+        d->positionsBuilt = false;
     } else {
         row.cells = d->blockFromBuffer(row.cells ? &row : nullptr);
     }
+    // Where it was typed, not where the order would put it.
+    d->placed.push_back(row.key);
     d->buffer.clear();
     d->modified = false;
     m_mode = Mode::Browsing;
@@ -318,6 +324,7 @@ void RecordSet::cancel()
         const int at = m_current;
         Q_EMIT aboutToRemoveRow(at);
         d->rows.erase(d->rows.begin() + at);
+        d->rowErased(at);
         d->buffer.clear();
         d->modified = false;
         m_mode = Mode::Browsing;
@@ -361,6 +368,7 @@ void RecordSet::remove()
     const int at = m_current;
     Q_EMIT aboutToRemoveRow(at);
     d->rows.erase(d->rows.begin() + at);
+    d->rowErased(at);
     const int n = recordCount();
     m_eof = n == 0;
     m_current = n == 0 ? -1 : qMin(at, n - 1);

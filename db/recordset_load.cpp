@@ -1,5 +1,6 @@
 // Loading a result: binding the fields to the columns and reading every row
-// into the compact store.
+// into the compact store, or, on demand, the row keys at once and the rows'
+// cells in pages as they are read.
 
 #include "db/recordset_p.h"
 #include "db/connection.h"
@@ -11,7 +12,7 @@
 
 namespace zdb {
 
-namespace {
+namespace loading {
 
 struct Column
 {
@@ -27,6 +28,26 @@ struct Slot
     int cut = 0;   // characters kept of a text; 0 keeps all
 };
 
+// How a result's columns feed the fields: the declared fields, or one per
+// column when none are declared; "rowid" is the row key.
+struct Binding
+{
+    int rowidColumn = -1;
+    bool autoFields = false;
+    QVector<FieldDef> fields;
+    std::vector<int> slotOf;
+    std::vector<Slot> slots;
+};
+
+} // namespace loading
+
+using loading::Binding;
+using loading::Column;
+using loading::Slot;
+
+namespace {
+
+
 class BusyScope
 {
 public:
@@ -41,7 +62,112 @@ bool isTextKind(FieldKind k)
     return k == FieldKind::Text || k == FieldKind::WideText;
 }
 
+Binding bindResult(const Cursor &st, const Connection &conn, const QVector<FieldDef> &declared, bool autoFields)
+{
+    Binding b;
+    // Result columns: repeated names get "_n".
+    const int columnCount = st.columnCount();
+    std::vector<Column> columns;
+    QHash<QString, int> columnByName;
+    for (int i = 0; i < columnCount; ++i) {
+        const QByteArray rawName = st.columnName(i);
+        const QString name = conn.decode(rawName.constData(), rawName.size());
+        if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) {
+            b.rowidColumn = i;
+            continue;
+        }
+        QString unique = name;
+        for (int n = 1; columnByName.contains(unique.toLower()); ++n)
+            unique = name + QLatin1Char('_') + QString::number(n);
+        Column c;
+        c.name = unique;
+        c.type = columnTypeOf(st.declaredType(i));
+        c.index = i;
+        columnByName.insert(unique.toLower(), int(columns.size()));
+        columns.push_back(c);
+    }
+
+    b.autoFields = autoFields || declared.isEmpty();
+    b.fields = b.autoFields ? QVector<FieldDef>() : declared;
+    if (b.autoFields) {
+        for (const Column &c : columns) {
+            FieldDef f;
+            f.name = c.name;
+            f.kind = c.type.kind;
+            f.size = isTextKind(c.type.kind) ? c.type.size : 0;
+            b.fields.append(f);
+        }
+    }
+    b.slotOf.assign(size_t(b.fields.size()), -1);
+    for (int i = 0; i < b.fields.size(); ++i) {
+        const FieldDef &f = b.fields[i];
+        if (f.calculated)
+            continue;
+        const int ci = columnByName.value(f.name.toLower(), -1);
+        if (ci < 0)
+            throw Error(msgNotFound(f.name));
+        const Column &c = columns[size_t(ci)];
+        if (c.type.kind != f.kind)
+            throw Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                            .arg(f.name, fieldKindName(f.kind), fieldKindName(c.type.kind)));
+        Slot s;
+        s.column = c.index;
+        s.kind = f.kind;
+        s.cut = isTextKind(f.kind) ? c.type.size : 0;
+        b.slotOf[size_t(i)] = int(b.slots.size());
+        b.slots.push_back(s);
+    }
+    return b;
+}
+
+// The cells of the cursor's row as the slots take them: texts cut to their
+// column, dates checked. Returns the bytes read; false in `datesOk` when a
+// date cell is not a date (`badDate` names it).
+qint64 readCells(const Cursor &st, const std::vector<Slot> &slots, std::vector<CellRef> &cells, Encoding encoding,
+                 QString *badDate)
+{
+    qint64 taken = 0;
+    for (size_t s = 0; s < slots.size(); ++s) {
+        const Slot &sl = slots[s];
+        CellRef &c = cells[s];
+        const char *p = st.isNull(sl.column) ? nullptr : st.data(sl.column);
+        if (!p) {
+            c = CellRef();
+            continue;
+        }
+        const qsizetype n = st.size(sl.column);
+        taken += n;
+        c.null = false;
+        c.data = p;
+        c.size = n;
+        if (sl.kind == FieldKind::Date) {
+            int y, m, dd;
+            if (readDate(p, n, y, m, dd) == DateRead::Invalid && badDate && badDate->isNull())
+                *badDate = decodeText(p, n, encoding);
+        } else if (sl.cut > 0 && n > sl.cut) {
+            c.size = cutToChars(p, n, sl.cut, encoding);
+        }
+    }
+    return taken;
+}
+
+QString invalidDate(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid date").arg(text);
+}
+
+int g_pageRows = 256;
+int g_pagesKept = 32;
+
 } // namespace
+
+quint32 kUnloadedBlock[1] = {kNullBit};
+
+void RecordSet::setPaging(int rowsPerPage, int pagesKept)
+{
+    g_pageRows = qMax(1, rowsPerPage);
+    g_pagesKept = qMax(2, pagesKept);
+}
 
 Statement::~Statement()
 {
@@ -61,77 +187,60 @@ QString RecordSet::tooLargeMessage()
                           "Szűkítse a feltételt (WHERE, LIMIT) vagy a kért oszlopokat.");
 }
 
-void RecordSet::load(const BoundSql &statement)
+
+Connection *RecordSet::openedConnection()
 {
     Connection *conn = m_connection;
     if (!conn)
         throw Error(QStringLiteral("no database connection"));
     if (!conn->isConnected())
         conn->open();
+    return conn;
+}
+
+void RecordSet::Impl::install(RecordSet &rs, Binding &&binding, Arena &arena, std::vector<Row> &rows, Encoding encoding)
+{
+    Impl *d = rs.d.get();
+    Q_EMIT rs.aboutToReset();
+    if (binding.autoFields) {
+        d->fields = binding.fields;
+        d->rebuildIndex();
+    }
+    d->autoFields = binding.autoFields;
+    d->slotOf = std::move(binding.slotOf);
+    d->slotCut.clear();
+    for (const Slot &s : binding.slots)
+        d->slotCut.push_back(s.cut);
+    d->slotCount = int(binding.slots.size());
+    d->encoding = encoding;
+    d->arena.swap(arena);
+    d->rows.swap(rows);
+    d->buffer.clear();
+    d->modified = false;
+    d->positionsBuilt = false;
+    // A row that is gone reads every cell empty.
+    std::vector<CellRef> none(size_t(d->slotCount) + 1);
+    d->goneBlock = buildRowBlock(d->arena, none.data(), d->slotCount);
+    rs.m_mode = Mode::Browsing;
+    rs.m_eof = d->rows.empty();
+    rs.m_current = rs.m_eof ? -1 : 0;
+    Q_EMIT rs.reset();
+    Q_EMIT rs.modeChanged(rs.m_mode);
+    emitCurrent(rs);
+}
+
+void RecordSet::load(const BoundSql &statement)
+{
+    Connection *conn = openedConnection();
     const Encoding encoding = conn->encoding;
 
     BusyScope busy;
     const std::unique_ptr<Cursor> st = conn->query(statement);
-
-    // Result columns: "rowid" is the row identifier; repeated names get "_n".
-    const int columnCount = st->columnCount();
-    int rowidColumn = -1;
-    std::vector<Column> columns;
-    QHash<QString, int> columnByName;
-    for (int i = 0; i < columnCount; ++i) {
-        const QByteArray rawName = st->columnName(i);
-        const QString name = conn->decode(rawName.constData(), rawName.size());
-        if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) {
-            rowidColumn = i;
-            continue;
-        }
-        QString unique = name;
-        for (int n = 1; columnByName.contains(unique.toLower()); ++n)
-            unique = name + QLatin1Char('_') + QString::number(n);
-        Column c;
-        c.name = unique;
-        c.type = columnTypeOf(st->declaredType(i));
-        c.index = i;
-        columnByName.insert(unique.toLower(), int(columns.size()));
-        columns.push_back(c);
-    }
-
-    // Fields: the declared ones, or one per column when none are declared.
-    const bool autoFields = d->autoFields || d->fields.isEmpty();
-    QVector<FieldDef> fields = autoFields ? QVector<FieldDef>() : d->fields;
-    if (autoFields) {
-        for (const Column &c : columns) {
-            FieldDef f;
-            f.name = c.name;
-            f.kind = c.type.kind;
-            f.size = isTextKind(c.type.kind) ? c.type.size : 0;
-            fields.append(f);
-        }
-    }
-    std::vector<int> slotOf(size_t(fields.size()), -1);
-    std::vector<Slot> slots;
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldDef &f = fields[i];
-        if (f.calculated)
-            continue;
-        const int ci = columnByName.value(f.name.toLower(), -1);
-        if (ci < 0)
-            throw Error(msgNotFound(f.name));
-        const Column &c = columns[size_t(ci)];
-        if (c.type.kind != f.kind)
-            throw Error(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                            .arg(f.name, fieldKindName(f.kind), fieldKindName(c.type.kind)));
-        Slot s;
-        s.column = c.index;
-        s.kind = f.kind;
-        s.cut = isTextKind(f.kind) ? c.type.size : 0;
-        slotOf[size_t(i)] = int(slots.size());
-        slots.push_back(s);
-    }
+    Binding binding = bindResult(*st, *conn, d->fields, d->autoFields);
 
     // Rows: each cell's bytes are copied once into the arena, still encoded;
     // dates are checked here so that a bad one fails the open.
-    const int slotCount = int(slots.size());
+    const int slotCount = int(binding.slots.size());
     Arena arena;
     std::vector<Row> rows;
     std::vector<CellRef> cells(size_t(slotCount) + 1);
@@ -140,64 +249,281 @@ void RecordSet::load(const BoundSql &statement)
     // each cell and row, counted generously.
     qint64 taken = 0;
     const qint64 perRow = qint64(sizeof(Row)) + qint64(slotCount + 1) * qint64(sizeof(CellRef)) + 16;
+    QString badDate;
     while (st->next()) {
         ++ordinal;
-        taken += perRow;
-        for (int s = 0; s < slotCount; ++s) {
-            const Slot &sl = slots[size_t(s)];
-            CellRef &c = cells[size_t(s)];
-            if (st->isNull(sl.column)) {
-                c = CellRef();
-                continue;
-            }
-            const char *p = st->data(sl.column);
-            if (!p) {
-                c = CellRef();
-                continue;
-            }
-            const qsizetype n = st->size(sl.column);
-            taken += n;
-            c.null = false;
-            c.data = p;
-            c.size = n;
-            if (sl.kind == FieldKind::Date) {
-                int y, m, dd;
-                if (readDate(p, n, y, m, dd) == DateRead::Invalid)
-                    throw Error(QStringLiteral("'%1' is not a valid date").arg(decodeText(p, n, encoding)));
-            } else if (sl.cut > 0 && n > sl.cut) {
-                c.size = cutToChars(p, n, sl.cut, encoding);
-            }
-        }
+        taken += perRow + readCells(*st, binding.slots, cells, encoding, &badDate);
+        if (!badDate.isNull())
+            throw Error(invalidDate(badDate));
         if (m_loadLimit > 0 && taken > m_loadLimit)
             throw Error(tooLargeMessage());
         Row row;
         row.cells = buildRowBlock(arena, cells.data(), slotCount);
-        row.key = (rowidColumn >= 0 && !st->isNull(rowidColumn)) ? st->integer(rowidColumn) : ordinal;
+        row.key = (binding.rowidColumn >= 0 && !st->isNull(binding.rowidColumn)) ? st->integer(binding.rowidColumn)
+                                                                                : ordinal;
         rows.push_back(row);
     }
+    Impl::install(*this, std::move(binding), arena, rows, encoding);
+}
 
-    Q_EMIT aboutToReset();
-    if (autoFields) {
-        d->fields = fields;
-        d->rebuildIndex();
+void RecordSet::loadOnDemand(const BoundSql &keys, const QString &table)
+{
+    Connection *conn = openedConnection();
+    const Encoding encoding = conn->encoding;
+
+    BusyScope busy;
+    std::vector<Row> rows;
+    {
+        const std::unique_ptr<Cursor> st = conn->query(keys);
+        while (st->next())
+            rows.push_back(Row{kUnloadedBlock, st->integer(0)});
     }
-    d->autoFields = autoFields;
-    d->slotOf = std::move(slotOf);
-    d->slotCut.clear();
-    for (const Slot &s : slots)
-        d->slotCut.push_back(s.cut);
-    d->slotCount = slotCount;
-    d->encoding = encoding;
-    d->arena.swap(arena);
-    d->rows.swap(rows);
-    d->buffer.clear();
-    d->modified = false;
-    m_mode = Mode::Browsing;
-    m_eof = d->rows.empty();
-    m_current = m_eof ? -1 : 0;
-    Q_EMIT reset();
-    Q_EMIT modeChanged(m_mode);
-    Impl::emitCurrent(*this);
+    // The first page binds the fields; a bad value in it fails the open as
+    // a full read would.
+    std::vector<qint64> first;
+    for (size_t i = 0; i < rows.size() && i < size_t(g_pageRows); ++i)
+        first.push_back(rows[i].key);
+    const std::unique_ptr<Cursor> st = conn->query(Impl::pageStatement(table, first));
+    Binding binding = bindResult(*st, *conn, d->fields, d->autoFields);
+    Arena arena;
+    Impl::install(*this, std::move(binding), arena, rows, encoding);
+    d->onDemand = true;
+    d->pageConnection = conn;
+    d->pageTable = table;
+    if (!d->rows.empty()) {
+        d->strictReads++;
+        try {
+            d->readPage(0, st.get());
+        } catch (...) {
+            d->strictReads--;
+            close();
+            throw;
+        }
+        d->strictReads--;
+    }
+}
+
+// ---- pages -----------------------------------------------------------------
+
+BoundSql RecordSet::Impl::pageStatement(const QString &table, const std::vector<qint64> &keys)
+{
+    // Always as many marks as a page has rows, so that one statement text
+    // serves every page and stays compiled.
+    BoundSql out;
+    const size_t marks = size_t(g_pageRows);
+    out.sql.reserve(int(60 + table.size() + 2 * marks));
+    out.sql = QStringLiteral("select *, rowid as rowid from ") + table + QStringLiteral(" where rowid in (");
+    for (size_t i = 0; i < marks; ++i) {
+        out.sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+        out.values.append(keys.empty() ? QVariant() : QVariant(qlonglong(keys[qMin(i, keys.size() - 1)])));
+    }
+    out.sql += QLatin1Char(')');
+    return out;
+}
+
+void RecordSet::Impl::readPage(int row, Cursor *opened)
+{
+    const int n = int(rows.size());
+    const int first = row / g_pageRows * g_pageRows;
+    const int last = qMin(n, first + g_pageRows);
+    std::vector<qint64> keys;
+    std::vector<std::pair<qint64, int>> wanted;   // key, row; sorted by key
+    for (int i = first; i < last; ++i)
+        if (rows[size_t(i)].cells == kUnloadedBlock) {
+            keys.push_back(rows[size_t(i)].key);
+            wanted.emplace_back(rows[size_t(i)].key, i);
+        }
+    if (keys.empty())
+        return;
+    std::sort(wanted.begin(), wanted.end());
+
+    std::unique_ptr<Cursor> own;
+    Cursor *st = opened;
+    if (!st) {
+        own = pageConnection->query(pageStatement(pageTable, keys));
+        st = own.get();
+    }
+    // The slots by the columns of this result: another desk may have
+    // changed the table since the open.
+    const Binding binding = bindResult(*st, *pageConnection, fields, false);
+    if (int(binding.slots.size()) != slotCount || binding.rowidColumn < 0)
+        throw Error(QStringLiteral("A tábla szerkezete megváltozott, frissítse a listát."));
+
+    std::vector<CellRef> cells(size_t(slotCount) + 1);
+    std::vector<char> buffer;
+    std::vector<std::pair<int, size_t>> placedAt;   // row, offset in the buffer
+    QString badDate;
+    while (st->next()) {
+        const qint64 key = st->integer(binding.rowidColumn);
+        const auto it = std::lower_bound(wanted.begin(), wanted.end(), std::make_pair(key, INT_MIN));
+        if (it == wanted.end() || it->first != key)
+            continue;
+        readCells(*st, binding.slots, cells, encoding, &badDate);
+        if (!badDate.isNull() && strictReads)
+            throw Error(invalidDate(badDate));
+        const size_t size = rowBlockSize(cells.data(), slotCount);
+        const size_t at = (buffer.size() + 7) & ~size_t(7);
+        buffer.resize(at + size);
+        writeRowBlock(buffer.data() + at, cells.data(), slotCount);
+        placedAt.emplace_back(it->second, at);
+    }
+    if (!badDate.isNull())
+        readFailure = invalidDate(badDate);
+
+    if (pages.size() >= size_t(g_pagesKept)) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < pages.size(); ++i)
+            if (pages[i].used < pages[oldest].used)
+                oldest = i;
+        dropPage(oldest);
+    }
+    Page page;
+    page.size = std::max<size_t>(buffer.size(), 8);
+    page.mem = std::make_unique<char[]>(page.size);
+    if (!buffer.empty())
+        std::memcpy(page.mem.get(), buffer.data(), buffer.size());
+    page.first = first;
+    page.count = last - first;
+    page.used = ++useClock;
+    // A listed row the table no longer has was deleted elsewhere.
+    for (const auto &w : wanted)
+        rows[size_t(w.second)].cells = goneBlock;
+    for (const auto &p : placedAt)
+        rows[size_t(p.first)].cells = reinterpret_cast<quint32 *>(page.mem.get() + p.second);
+    pages.push_back(std::move(page));
+    lastPage = pages.size() - 1;
+}
+
+const Row &RecordSet::Impl::at(int row)
+{
+    Row &r = rows[size_t(row)];
+    if (r.cells != kUnloadedBlock) {
+        if (!pages.empty())
+            touch(row);
+        return r;
+    }
+    try {
+        readPage(row, nullptr);
+    } catch (const Error &e) {
+        readFailure = e.message();
+        if (strictReads)
+            throw;
+    }
+    if (r.cells == kUnloadedBlock) {
+        thread_local Row unread;
+        unread.cells = goneBlock;
+        unread.key = r.key;
+        return unread;
+    }
+    return r;
+}
+
+Row &RecordSet::Impl::pin(int row)
+{
+    at(row);
+    Row &r = rows[size_t(row)];
+    if (r.cells == kUnloadedBlock) {
+        throw Error(readFailure);
+    }
+    for (const Page &p : pages)
+        if (p.holds(r.cells)) {
+            const size_t size = rowBlockSize(r.cells, slotCount);
+            char *mem = arena.alloc(size);
+            std::memcpy(mem, r.cells, size);
+            r.cells = reinterpret_cast<quint32 *>(mem);
+            break;
+        }
+    return r;
+}
+
+void RecordSet::Impl::touch(int row)
+{
+    if (lastPage < pages.size()) {
+        Page &p = pages[lastPage];
+        if (row >= p.first && row < p.first + p.count) {
+            p.used = ++useClock;
+            return;
+        }
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (row >= pages[i].first && row < pages[i].first + pages[i].count) {
+            pages[i].used = ++useClock;
+            lastPage = i;
+            return;
+        }
+}
+
+void RecordSet::Impl::dropPage(size_t index)
+{
+    const Page &p = pages[index];
+    const int end = qMin(int(rows.size()), p.first + p.count);
+    for (int i = qMax(0, p.first); i < end; ++i)
+        if (p.holds(rows[size_t(i)].cells))
+            rows[size_t(i)].cells = kUnloadedBlock;
+    pages.erase(pages.begin() + std::ptrdiff_t(index));
+    lastPage = 0;
+}
+
+void RecordSet::Impl::dropPages()
+{
+    while (!pages.empty())
+        dropPage(pages.size() - 1);
+}
+
+void RecordSet::Impl::rowInserted(int row)
+{
+    positionsBuilt = false;
+    for (Page &p : pages) {
+        if (p.first >= row)
+            ++p.first;
+        else if (row < p.first + p.count)
+            ++p.count;
+    }
+}
+
+void RecordSet::Impl::rowErased(int row)
+{
+    positionsBuilt = false;
+    for (Page &p : pages) {
+        if (p.first > row)
+            --p.first;
+        else if (row < p.first + p.count)
+            --p.count;
+    }
+}
+
+int RecordSet::Impl::positionOfKey(qint64 key)
+{
+    const size_t n = rows.size();
+    if (!positionsBuilt) {
+        positionByKey.clear();
+        positionPairs.clear();
+        qint64 low = 0, high = -1;
+        for (const Row &r : rows) {
+            low = std::min(low, r.key);
+            high = std::max(high, r.key);
+        }
+        // Keys are rowids, mostly dense: an array indexed by key is the
+        // smallest and fastest; sparse keys are searched in sorted pairs.
+        if (low >= 0 && high < qint64(n) * 4 + 1024) {
+            positionByKey.assign(size_t(high + 1), -1);
+            for (size_t i = 0; i < n; ++i)
+                if (rows[i].cells)
+                    positionByKey[size_t(rows[i].key)] = int(i);
+        } else {
+            positionPairs.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                if (rows[i].cells)
+                    positionPairs.emplace_back(rows[i].key, int(i));
+            std::sort(positionPairs.begin(), positionPairs.end());
+        }
+        positionsBuilt = true;
+    }
+    if (!positionByKey.empty() || positionPairs.empty()) {
+        return key >= 0 && key < qint64(positionByKey.size()) ? positionByKey[size_t(key)] : -1;
+    }
+    const auto it = std::lower_bound(positionPairs.begin(), positionPairs.end(), std::make_pair(key, INT_MIN));
+    return it != positionPairs.end() && it->first == key ? it->second : -1;
 }
 
 } // namespace zdb

@@ -1,8 +1,11 @@
 // Locate: the first row whose named fields match the searched values.
 
 #include "db/recordset_p.h"
+#include "db/connection.h"
+#include "db/cursor.h"
 
 #include <array>
+#include <functional>
 
 namespace zdb {
 
@@ -153,17 +156,16 @@ bool RecordSet::locate(const QString &fields, const QVariant &values, int option
         explicit Hold(RecordSet &r) : rs(r) { rs.disableControls(); }
         ~Hold() { rs.enableControls(); }
     } hold(*this);
-    const int n = recordCount();
-    int found = -1;
-    for (int row = 0; row < n && found < 0; ++row) {
-        const Row &r = d->rows[size_t(row)];
-        bool all = true;
+
+    // Whether row `r` matches; `textOf` gives a field's text form where
+    // the cells cannot be compared as they lie.
+    const auto matches = [&](const Row &r, const std::function<QString(int)> &textOf) {
         for (const Criterion &c : criteria) {
             bool ok;
             if (c.way == MatchWay::Never) {
                 ok = false;
-            } else if (c.way == MatchWay::Text || !r.cells || (isEditing() && row == m_current)) {
-                ok = textMatch(textAt(row, c.field), c.text, partial, folded);
+            } else if (c.way == MatchWay::Text || !r.cells) {
+                ok = textMatch(textOf(c.field), c.text, partial, folded);
             } else {
                 const CellRef cell = cellOf(r, c.slot, d->slotCount);
                 if (c.way == MatchWay::Bytes) {
@@ -178,13 +180,79 @@ bool RecordSet::locate(const QString &fields, const QVariant &values, int option
                     ok = !cell.null && v == c.number;
                 }
             }
-            if (!ok) {
-                all = false;
-                break;
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    const auto matchesRow = [&](int row) {
+        return matches(d->at(row), [&](int field) { return textAt(row, field); });
+    };
+
+    const int n = recordCount();
+    int found = -1;
+    bool stored = d->onDemand;
+    for (const Criterion &c : criteria)
+        stored = stored && c.slot >= 0;
+    if (stored) {
+        // Rows read on demand are matched as the table gives them, in the
+        // list's order, without reading every cell of every row.
+        auto *table = static_cast<Table *>(this);
+        QStringList columns;
+        QString condition;
+        QVariantList values;
+        for (const Criterion &c : criteria) {
+            columns.append(d->fields[c.field].name);
+            if (c.way == MatchWay::Integer) {
+                // An exact number finds its rows through the column's index.
+                condition += (condition.isEmpty() ? QString() : QStringLiteral(" and ")) + d->fields[c.field].name
+                    + (c.text.isEmpty() ? QStringLiteral(" is null") : QStringLiteral(" = ?"));
+                if (!c.text.isEmpty())
+                    values.append(c.number);
             }
         }
-        if (all)
-            found = row;
+        columns.append(QStringLiteral("rowid"));
+        const std::unique_ptr<Cursor> st = openedConnection()->query(table->orderedSelect(columns, condition, values));
+        std::vector<CellRef> cells(size_t(d->slotCount) + 1);
+        std::vector<char> block;
+        const int keyColumn = int(criteria.size());
+        const auto isPlaced = [&](qint64 key) {
+            return std::find(d->placed.begin(), d->placed.end(), key) != d->placed.end();
+        };
+        while (found < 0 && st->next()) {
+            std::fill(cells.begin(), cells.end(), CellRef());
+            for (size_t i = 0; i < criteria.size(); ++i) {
+                if (st->isNull(int(i)) || !st->data(int(i)))
+                    continue;
+                CellRef &cell = cells[size_t(criteria[i].slot)];
+                cell.null = false;
+                cell.data = st->data(int(i));
+                cell.size = st->size(int(i));
+                const int cut = d->slotCut[size_t(criteria[i].slot)];
+                if (cut > 0 && cell.size > cut)
+                    cell.size = cutToChars(cell.data, cell.size, cut, d->encoding);
+            }
+            block.resize(rowBlockSize(cells.data(), d->slotCount));
+            Row scratch;
+            scratch.cells = writeRowBlock(block.data(), cells.data(), d->slotCount);
+            scratch.key = st->integer(keyColumn);
+            // A row posted since the open may stand off its order: the
+            // rows before it are still looked at.
+            if (isPlaced(scratch.key))
+                continue;
+            if (!matches(scratch, [&](int field) { return d->storedText(scratch, field); }))
+                continue;
+            found = d->positionOfKey(scratch.key);
+        }
+        for (const qint64 key : d->placed) {
+            const int row = d->positionOfKey(key);
+            if (row >= 0 && (found < 0 || row < found) && matchesRow(row))
+                found = row;
+        }
+    } else {
+        for (int row = 0; row < n && found < 0; ++row)
+            if (matchesRow(row))
+                found = row;
     }
     if (found >= 0) {
         m_current = found;

@@ -18,6 +18,11 @@ struct sqlite3_stmt;
 
 namespace zdb {
 
+class Cursor;
+namespace loading {
+struct Binding;
+}
+
 // A prepared statement, finalized with its owner.
 class Statement
 {
@@ -108,6 +113,25 @@ QVariant postValue(const FieldDef &def, const QVariant &value);
 // it (or gave its rowid to a newer row) since it was read.
 void checkRowChanged(Connection *connection);
 
+// Rows of an on-demand reading whose cells are not read yet point here.
+extern quint32 kUnloadedBlock[1];
+
+// One page of an on-demand reading: the blocks of rows [first, first+count)
+// that were read together, in one allocation.
+struct Page
+{
+    std::unique_ptr<char[]> mem;
+    size_t size = 0;
+    int first = 0;
+    int count = 0;
+    quint64 used = 0;
+    bool holds(const quint32 *cells) const
+    {
+        const char *p = reinterpret_cast<const char *>(cells);
+        return p >= mem.get() && p < mem.get() + size;
+    }
+};
+
 struct RecordSet::Impl
 {
     QVector<FieldDef> fields;
@@ -121,6 +145,39 @@ struct RecordSet::Impl
     Encoding encoding = Encoding::Standard;
     Arena arena;
     std::vector<Row> rows;
+
+    // On-demand reading: the rows hold their keys; cells come in pages.
+    bool onDemand = false;
+    Connection *pageConnection = nullptr;
+    QString pageTable;                // the table the pages are read from
+    std::vector<Page> pages;
+    quint64 useClock = 0;
+    size_t lastPage = 0;              // the page read last: most reads fall in it
+    quint32 *goneBlock = nullptr;     // every cell null: a row deleted elsewhere
+    QString readFailure;              // why the last page could not be read
+    int strictReads = 0;              // while set, a failed page read throws
+    std::vector<qint64> placed;       // rows posted since the open, maybe off their order
+    // Where each key stands, built when first asked for after a change.
+    std::vector<int> positionByKey;   // indexed by key when the keys are dense
+    std::vector<std::pair<qint64, int>> positionPairs;   // else sorted by key
+    bool positionsBuilt = false;
+
+    // Row `row` with its cells: reads its page when they are not in memory.
+    // A page that cannot be read leaves the row reading empty (throwing
+    // while strict reads are on) and names the cause in readFailure.
+    const Row &at(int row);
+    Row &pin(int row);                // read, and kept in memory until the next open
+    void readPage(int row, Cursor *opened);   // `opened`: the page's result, already run
+    static BoundSql pageStatement(const QString &table, const std::vector<qint64> &keys);
+    // A load's result becomes the record set's rows.
+    static void install(RecordSet &rs, loading::Binding &&binding, Arena &arena, std::vector<Row> &rows,
+                        Encoding encoding);
+    void touch(int row);
+    void dropPage(size_t index);
+    void dropPages();
+    void rowInserted(int row);        // keeps the pages' places as rows move
+    void rowErased(int row);
+    int positionOfKey(qint64 key);    // -1 when the key is not listed
 
     // Edit and insert.
     QVector<QVariant> buffer;         // per field; calculated fields unused

@@ -205,7 +205,9 @@ RowWriter::RowWriter(Table &target)
     if (target.fieldCount() > 64)
         throw Error(QStringLiteral("Too many fields"));
     d->idField = target.identifierField();
-    d->inMemory = !(target.filtered() && !target.filter().trimmed().isEmpty()) && d->parseOrder();
+    // Rows read on demand are placed by the reload that reads their keys.
+    d->inMemory = !d->rs.onDemand && !(target.filtered() && !target.filter().trimmed().isEmpty())
+        && d->parseOrder();
     d->moved.assign(size_t(target.recordCount()), 0);
 }
 
@@ -213,7 +215,7 @@ RowWriter::~RowWriter() = default;
 
 void RowWriter::read(int row, QVector<QVariant> &values, std::vector<bool> &clean) const
 {
-    const Row &r = d->rs.rows[size_t(row)];
+    const Row &r = d->rs.at(row);
     const int n = int(d->rs.fields.size());
     values.resize(n);
     clean.assign(size_t(n), true);
@@ -236,7 +238,7 @@ void RowWriter::update(int row, const QVector<QVariant> &values, quint64 mask)
 {
     if (!mask)
         return;
-    Row &r = d->rs.rows[size_t(row)];
+    Row &r = d->rs.pin(row);
     const bool server = d->conn->isServer();
     std::unique_ptr<Statement> &slot = d->updates[mask];
     if (!slot) {
@@ -327,6 +329,7 @@ int RowWriter::append(const QVector<QVariant> &values)
     }
     d->place(row);
     d->rs.rows.push_back(row);
+    d->rs.positionsBuilt = false;
     d->moved.push_back(1);
     d->dirty = true;
     return int(d->rs.rows.size()) - 1;
@@ -374,6 +377,8 @@ void RowWriter::finish()
     rows.insert(rows.end(), moving.begin(), moving.end());
     std::inplace_merge(rows.begin(), rows.begin() + std::ptrdiff_t(kept), rows.end(), less);
     d->moved.assign(rows.size(), 0);
+    d->rs.placed.clear();
+    d->rs.positionsBuilt = false;
 
     int current = rows.empty() ? -1 : 0;
     for (size_t i = 0; mark && i < rows.size(); ++i)

@@ -43,7 +43,7 @@ QVariant postValue(const FieldDef &def, const QVariant &value)
 // was read in (its very bytes are bound); NULL matches NULL through "is".
 QString Table::rowCondition(QVariantList &values, bool readValues) const
 {
-    const Row &row = d->rows[size_t(m_current)];
+    const Row &row = d->at(m_current);
     QString where = QStringLiteral(" where rowid=?");
     values.append(QVariant(qlonglong(row.key)));
     if (!row.cells)
@@ -139,7 +139,10 @@ bool Table::reloadCurrentRow()
     });
     if (!found)
         return false;
+    d->at(m_current);
     Row &row = d->rows[size_t(m_current)];
+    if (row.cells == kUnloadedBlock)
+        return false;   // its page cannot be read: nothing to compare with
     const Row old = row;
     row.cells = buildRowBlock(d->arena, cells.data(), d->slotCount);
     if (m_mode == Mode::Editing) {
@@ -198,23 +201,37 @@ BoundSql Table::selectStatement() const
         sql += kCrLf + QStringLiteral(" where ") + m_filter;
         out.values = m_filterParams;
     }
+    // Ties by key: a server gives tied rows in any order, and the list reads
+    // in the order its row keys are read in.
     if (!m_order.trimmed().isEmpty())
-        sql += kCrLf + QStringLiteral(" order by (") + m_order + QLatin1Char(')');
+        sql += kCrLf + QStringLiteral(" order by (") + m_order + QStringLiteral("), rowid");
     sql = sql.trimmed();
     return out;
 }
 
 BoundSql Table::keysStatement() const
 {
+    return orderedSelect({QStringLiteral("rowid")}, {}, {});
+}
+
+BoundSql Table::orderedSelect(const QStringList &columns, const QString &condition, const QVariantList &values) const
+{
     if (m_table.trimmed().isEmpty())
         throw Error(QStringLiteral("no table specified"));
     BoundSql out;
     QString &sql = out.sql;
-    sql = QStringLiteral("select rowid from ") + m_table;
+    sql = QStringLiteral("select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" from ") + m_table;
+    QStringList where;
     if (m_filtered && !m_filter.trimmed().isEmpty()) {
-        sql += kCrLf + QStringLiteral(" where ") + m_filter;
+        where.append(QLatin1Char('(') + m_filter + QLatin1Char(')'));
         out.values = m_filterParams;
     }
+    if (!condition.isEmpty()) {
+        where.append(QLatin1Char('(') + condition + QLatin1Char(')'));
+        out.values += values;
+    }
+    if (!where.isEmpty())
+        sql += kCrLf + QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     sql += kCrLf + QStringLiteral(" order by ");
     if (!m_order.trimmed().isEmpty())
         sql += QLatin1Char('(') + m_order + QStringLiteral("), ");
@@ -239,7 +256,7 @@ BoundSql Table::postStatement() const
         // An update writes only what changed since the row was read: a value
         // the row set could not hold whole (a text longer than its column, a
         // number column holding text) stays as stored unless it was edited.
-        if (update && value == postValue(def, d->storedValue(d->rows[size_t(m_current)], f)))
+        if (update && value == postValue(def, d->storedValue(d->at(m_current), f)))
             continue;
         out.values.append(value);
         names.append(def.name);

@@ -262,6 +262,7 @@ int WriteDelimited(zdb::RecordSet &rs, const DelimitedOptions &options, QIODevic
     };
 
     rs.first();
+    const zdb::RecordSet::StrictReads strict(rs);
     const DelimitedWriter writer(rs, options);
     writer.appendHeader(buffer);
     int done = 0;
@@ -274,6 +275,11 @@ int WriteDelimited(zdb::RecordSet &rs, const DelimitedOptions &options, QIODevic
             throw zdb::Error(QStringLiteral("Az exportált adathalmaz megszűnt."));
         if (!rs.isOpen())
             throw zdb::Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        // A row deleted elsewhere since the list was read is not written.
+        if (rs.rowGone(rs.currentRow())) {
+            rs.next();
+            continue;
+        }
         writer.appendRecord(rs.currentRow(), buffer);
         ++done;
         if (buffer.size() >= kChunk)

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -218,7 +219,15 @@ QByteArray buildPage(const QList<GridColumn> &gridColumns, int gridWidth, zdb::R
     out.append(headerCells);
     out.literal("  </tr>\r\n");
 
+    std::optional<zdb::RecordSet::StrictReads> strict;
+    if (hasRows)
+        strict.emplace(*rs);
+    int written = 0;
     for (int row = 0; row < rowCount; ++row) {
+        // A row deleted elsewhere since the list was read is not written.
+        if (rs->rowGone(row))
+            continue;
+        ++written;
         out.literal("  <tr>\r\n");
         for (const Column &c : columns) {
             out.append(c.open);
@@ -229,7 +238,7 @@ QByteArray buildPage(const QList<GridColumn> &gridColumns, int gridWidth, zdb::R
     }
 
     out.literal("</table>\r\n</center></div>\r\n\r\n");
-    out.line("<p><font face=\"Verdana\" size=\"1\">" + encoded(QStringLiteral("Összesen ")) + QByteArray::number(rowCount)
+    out.line("<p><font face=\"Verdana\" size=\"1\">" + encoded(QStringLiteral("Összesen ")) + QByteArray::number(written)
              + " sor.</font></p>");
     out.literal(kCrLf);
     out.line("<p><font face=\"Verdana\" size=\"1\">" + encoded(stamp.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")))

@@ -133,7 +133,11 @@ ReportLayout makeGridReport(const QList<GridColumn> &columns, int gridWidth, zdb
     ReportBand band(qMax(DetailHeight, CellTop + lineH + 3));
     band.bottomRule = DetailRule;
     band.texts.reserve(cells.size());
+    const zdb::RecordSet::StrictReads strict(*recordSet);
     for (int row = 0; row < rows; ++row) {
+        // A row deleted elsewhere since the list was read is not printed.
+        if (recordSet->rowGone(row))
+            continue;
         band.clear();
         for (const Cell &cell : std::as_const(cells)) {
             if (cell.field < 0)

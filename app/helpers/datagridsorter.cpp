@@ -139,8 +139,38 @@ bool GridSorter::locateByKey(const QString &text)
     if (field < 0)
         return false;
     const int n = m_table->recordCount();
+    const auto hit = [&](int row) { return zdb::foldSortKey(m_table->textAt(row, field)).startsWith(key); };
+
+    const int column = m_grid ? m_grid->columnOfField(m_sortField) : -1;
+    const GridColumn *col = m_grid ? m_grid->column(column) : nullptr;
+    const int keyField = col ? m_table->fieldIndex(col->orderField()) : -1;
+    if (keyField >= 0) {
+        // The stored keys are ordered: the rows whose key starts as the
+        // searched one does stand together, found by halving, so a list of
+        // any length is searched by reading a few rows.
+        const auto keyAt = [&](int row) { return m_table->textAt(row, keyField); };
+        // A stored key is the folded first 20 characters of its text (less
+        // where its column is narrower).
+        const int size = m_table->field(keyField).size;
+        const QString stored = key.left(size > 0 ? qMin(size, 20) : 20);
+        int low = 0, high = n;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (keyAt(mid) < stored)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        for (int row = low; row < n && keyAt(row).startsWith(stored); ++row) {
+            if (hit(row)) {
+                m_table->setCurrentRow(row);
+                return true;
+            }
+        }
+        return false;
+    }
     for (int row = 0; row < n; ++row) {
-        if (zdb::foldSortKey(m_table->textAt(row, field)).startsWith(key)) {
+        if (hit(row)) {
             m_table->setCurrentRow(row);
             return true;
         }

@@ -38,9 +38,9 @@ private Q_SLOTS:
         QCOMPARE(t.selectSql(), QStringLiteral("select *, rowid as rowid from dolog3"));   // switch off
         t.setFiltered(true);
         t.setOrder(QStringLiteral("dat_hatid"));
-        QCOMPARE(t.selectSql(), QStringLiteral("select *, rowid as rowid from dolog3\r\n where kesz='N'\r\n order by (dat_hatid)"));
+        QCOMPARE(t.selectSql(), QStringLiteral("select *, rowid as rowid from dolog3\r\n where kesz='N'\r\n order by (dat_hatid), rowid"));
         t.setFilter(QString());
-        QCOMPARE(t.selectSql(), QStringLiteral("select *, rowid as rowid from dolog3\r\n order by (dat_hatid)"));
+        QCOMPARE(t.selectSql(), QStringLiteral("select *, rowid as rowid from dolog3\r\n order by (dat_hatid), rowid"));
 
         Table none;
         QCOMPARE(errorOf([&] { none.selectSql(); }), QStringLiteral("no table specified"));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         t.setFilter(QStringLiteral("rovid = ? and ugyfel >= ?"), {tricky, 6});
         t.setFiltered(true);
         t.setOrder(QStringLiteral("dolog3"));
-        QCOMPARE(t.selectStatement().sql, QStringLiteral("select *, rowid as rowid from dolog3\r\n where rovid = ? and ugyfel >= ?\r\n order by (dolog3)"));
+        QCOMPARE(t.selectStatement().sql, QStringLiteral("select *, rowid as rowid from dolog3\r\n where rovid = ? and ugyfel >= ?\r\n order by (dolog3), rowid"));
         t.open();
         QCOMPARE(t.recordCount(), 2);
         // A new filter on an open set reopens it with the new values.

@@ -261,7 +261,7 @@ void TestSchema::lookupsUseIndexes_data()
             << QStringLiteral("SELECT MAX(%1) FROM %1").arg(table);
     QTest::newRow("next customer code") << QStringLiteral("SELECT MAX(ugyfelkod) FROM ugyfel");
     QTest::newRow("open tasks by deadline")
-        << QStringLiteral("select *, rowid as rowid from dolog3 where kesz='N' order by (dat_hatid)");
+        << QStringLiteral("select *, rowid as rowid from dolog3 where kesz='N' order by (dat_hatid), rowid");
     // The day filter compares the text column with a number.
     QTest::newRow("one calendar day") << QStringLiteral("select *, rowid as rowid from dolog1 where datumstr=20050131");
     QTest::newRow("customer's open tasks")
