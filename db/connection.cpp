@@ -4,6 +4,7 @@
 #include "db/pgsession.h"
 #include "db/catalog.h"
 #include "db/recordset.h"
+#include "db/serverschema.h"
 #include "db/textmatch.h"
 
 #include <QDir>
@@ -146,6 +147,8 @@ void Connection::open()
         // The server keeps its texts in UTF-8 whatever the file databases use.
         encoding = Encoding::Utf8;
         m_version = m_pg->version();
+        // An older database gets the sort keys its lists are ordered by.
+        m_pg->setSortKeys(EnsureServerSortKey(*m_pg));
         watchServer();
         Q_EMIT connectedChanged(true);
         return;

@@ -256,6 +256,253 @@ QString addressWithoutPassword(const QString &address)
 }
 
 namespace {
+
+// A piece of a statement for finding its clauses: a word, a number, a
+// quoted text or name, or one sign; with the parentheses around it.
+struct Token
+{
+    enum Kind { Word, Number, Quoted, Sign };
+    qsizetype start, end;
+    int depth;
+    Kind kind;
+};
+
+std::vector<Token> tokensOf(const QString &s)
+{
+    std::vector<Token> out;
+    int depth = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype j = skipQuoted(s, i);
+        if (j != i) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('$'))
+                out.push_back({i, j, depth, Token::Quoted});
+            i = j;   // a comment is no token
+            continue;
+        }
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == QLatin1Char('_')) {
+            qsizetype k = i;
+            while (k < s.size() && (isWordChar(s[k]) || (c.isDigit() && s[k] == QLatin1Char('.'))))
+                ++k;
+            out.push_back({i, k, depth, c.isDigit() ? Token::Number : Token::Word});
+            i = k;
+            continue;
+        }
+        if (c == QLatin1Char(')'))
+            depth = std::max(0, depth - 1);
+        out.push_back({i, i + 1, depth, Token::Sign});
+        if (c == QLatin1Char('('))
+            ++depth;
+        ++i;
+    }
+    return out;
+}
+
+bool isWord(const QString &s, const Token &t, const char *word)
+{
+    return t.kind == Token::Word
+        && QStringView(s).mid(t.start, t.end - t.start).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+bool isSign(const QString &s, const Token &t, char sign)
+{
+    return t.kind == Token::Sign && s[t.start] == QLatin1Char(sign);
+}
+
+bool isAnyWord(const QString &s, const Token &t, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (isWord(s, t, w))
+            return true;
+    return false;
+}
+
+// A name, plain or quoted, or a qualified one (a.b): what an output column
+// of that expression is called, or empty for any other expression.
+QString columnNameOf(const QString &s, const std::vector<Token> &t, size_t a, size_t b)
+{
+    if (b <= a || (b - a) % 2 == 0)
+        return {};
+    for (size_t i = a; i < b; ++i) {
+        const bool name = t[i].kind == Token::Word || (t[i].kind == Token::Quoted && s[t[i].start] == QLatin1Char('"'));
+        if ((i - a) % 2 == 0 ? !name : !isSign(s, t[i], '.'))
+            return {};
+    }
+    return s.mid(t[b - 1].start, t[b - 1].end - t[b - 1].start);
+}
+
+QString textOf(const QString &s, const std::vector<Token> &t, size_t a, size_t b)
+{
+    return b > a ? s.mid(t[a].start, t[b - 1].end - t[a].start) : QString();
+}
+
+// The file's "hungarian" collation compares the folded sort keys, then the
+// texts as UTF-16 units; on the server the sort-key function gives the key
+// and "C" compares code points, which is the same order within the BMP.
+QString hungarianKeys(const QString &expression, const QString &direction, bool plain)
+{
+    const QString e = plain ? expression : QLatin1Char('(') + expression + QLatin1Char(')');
+    const QString dir = direction.isEmpty() ? QString() : QLatin1Char(' ') + direction;
+    return QStringLiteral("zentavo_sortkey(%1) COLLATE \"C\"%3, %2 COLLATE \"C\"%3").arg(expression, e, dir);
+}
+
+// The statement with its first "COLLATE hungarian" turned into the server's
+// terms: in an ORDER BY, the folded key and then the text (see above); any
+// other one, or one the sort keys cannot stand in for, "C".
+QString withoutFirstHungarian(const QString &s, bool sortKeys, bool *found)
+{
+    const std::vector<Token> t = tokensOf(s);
+    const size_t n = t.size();
+    size_t h = 1;
+    while (h < n && !(isWord(s, t[h], "hungarian") && isWord(s, t[h - 1], "collate")))
+        ++h;
+    *found = h < n;
+    if (h >= n)
+        return s;
+    const size_t collate = h - 1;
+    const int depth = t[h].depth;
+    const auto replaced = [&](qsizetype from, qsizetype to, const QString &with) {
+        return s.left(from) + with + s.mid(to);
+    };
+    const QString bytes = replaced(t[h].start, t[h].end, QStringLiteral("\"C\""));
+
+    // The query around it: within its parentheses, up to a ";".
+    const auto inQuery = [&](size_t i) { return t[i].depth >= depth && !(t[i].depth == depth && isSign(s, t[i], ';')); };
+    size_t lo = h;
+    while (lo > 0 && inQuery(lo - 1))
+        --lo;
+    // Its ORDER BY, when the collation is in one.
+    size_t orderBy = n;
+    for (size_t i = lo; i + 1 < collate; ++i)
+        if (t[i].depth == depth && isWord(s, t[i], "order") && isWord(s, t[i + 1], "by"))
+            orderBy = i;
+    if (orderBy == n)
+        return bytes;
+    size_t item = orderBy + 2;
+    for (size_t i = item; i < collate; ++i) {
+        if (t[i].depth != depth)
+            continue;
+        if (isAnyWord(s, t[i], {"limit", "offset", "fetch", "for", "union", "intersect", "except", "select", "from",
+                                "where", "group", "having", "window", "returning"}))
+            return bytes;
+        if (isSign(s, t[i], ','))
+            item = i + 1;
+    }
+    if (item >= collate)
+        return bytes;
+    size_t end = h + 1;   // past ASC / DESC / NULLS FIRST / NULLS LAST
+    while (end < n && t[end].depth == depth
+           && (isAnyWord(s, t[end], {"asc", "desc", "first", "last"})
+               || (isWord(s, t[end], "nulls") && end + 1 < n)))
+        ++end;
+    const QString direction = textOf(s, t, h + 1, end);
+    const qsizetype itemStart = t[item].start;
+    const qsizetype itemEnd = t[end - 1].end;
+
+    // The select list, to read a column number or an output name by.
+    size_t select = n;
+    bool distinct = false, setOperation = false;
+    for (size_t i = lo; i < orderBy; ++i) {
+        if (t[i].depth != depth)
+            continue;
+        if (select == n && isWord(s, t[i], "select")) {
+            select = i;
+            distinct = i + 1 < orderBy && isWord(s, t[i + 1], "distinct");
+        }
+        if (isAnyWord(s, t[i], {"union", "intersect", "except"}))
+            setOperation = true;
+    }
+    struct Column
+    {
+        size_t a, b;   // the expression's tokens
+        QString name;
+    };
+    QList<Column> columns;
+    bool star = false;   // a "*" before leaves the numbers unknown
+    if (select < n) {
+        size_t a = select + 1;
+        if (a < orderBy && isAnyWord(s, t[a], {"distinct", "all"}))
+            ++a;
+        if (distinct && a < orderBy && isWord(s, t[a], "on")) {
+            ++a;
+            while (a < orderBy && t[a].depth > depth)
+                ++a;
+            if (a < orderBy && isSign(s, t[a], ')'))
+                ++a;
+        }
+        for (size_t i = a; i <= orderBy; ++i) {
+            const bool last = i == orderBy || (t[i].depth == depth && isAnyWord(s, t[i], {"from", "into", "where", "union", "intersect", "except"}));
+            if (!last && !(t[i].depth == depth && isSign(s, t[i], ',')))
+                continue;
+            Column c{a, i, QString()};
+            if (i >= a + 2 && isWord(s, t[i - 2], "as")) {
+                c.b = i - 2;
+                c.name = textOf(s, t, i - 1, i);
+            } else {
+                c.name = columnNameOf(s, t, a, i);
+            }
+            if (textOf(s, t, a, i).endsWith(QLatin1Char('*')))
+                star = true;
+            columns << (star ? Column{a, a, QString()} : c);
+            a = i + 1;
+            if (last)
+                break;
+        }
+    }
+
+    // The ordered expression: a column number or output name stands for its
+    // select-list expression, which is what a function of it must be given.
+    const Column *column = nullptr;
+    bool number = false;
+    if (collate == item + 1 && t[item].kind == Token::Number) {
+        number = true;
+        bool ok = false;
+        const int k = textOf(s, t, item, collate).toInt(&ok);
+        if (ok && k >= 1 && k <= columns.size() && columns[k - 1].b > columns[k - 1].a)
+            column = &columns[k - 1];
+    } else if (!columnNameOf(s, t, item, collate).isEmpty() && collate == item + 1) {
+        const QString name = textOf(s, t, item, collate);
+        for (const Column &c : columns)
+            if (c.b > c.a && c.name.compare(name, name.startsWith(QLatin1Char('"')) ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+                column = &c;
+    }
+    // A number with COLLATE is an expression to the server, and one of an
+    // integer that it refuses: what is not turned into keys stays the number.
+    const QString asNumber = textOf(s, t, item, collate) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
+    if (!sortKeys)
+        return number ? replaced(itemStart, itemEnd, asNumber) : bytes;
+
+    if (distinct || setOperation) {
+        // Such a query orders only by what it lists: the keys are taken
+        // outside it, from the named column of its rows.
+        if (!column || column->name.isEmpty())
+            return number ? replaced(itemStart, itemEnd, asNumber) : bytes;
+        const QString rows = QStringLiteral("zentavo_rendezett");
+        return s.left(t[lo].start) + QStringLiteral("SELECT * FROM (") + s.mid(t[lo].start, t[orderBy].start - t[lo].start).trimmed()
+            + QStringLiteral(") AS ") + rows + QLatin1Char(' ') + s.mid(t[orderBy].start, itemStart - t[orderBy].start)
+            + hungarianKeys(rows + QLatin1Char('.') + column->name, direction, true) + s.mid(itemEnd);
+    }
+    if (number && !column)
+        return replaced(itemStart, itemEnd, asNumber);
+    const size_t a = column ? column->a : item;
+    const size_t b = column ? column->b : collate;
+    return replaced(itemStart, itemEnd,
+                    hungarianKeys(textOf(s, t, a, b), direction, b == a + 1 || !columnNameOf(s, t, a, b).isEmpty()));
+}
+
+void orderHungarian(QString &text, bool sortKeys)
+{
+    if (!text.contains(QLatin1String("hungarian"), Qt::CaseInsensitive))
+        return;
+    for (bool found = true; found;)
+        text = withoutFirstHungarian(text, sortKeys, &found);
+}
+
 const QRegularExpression &today()
 {
     static const QRegularExpression re(QStringLiteral("\\s*\\(\\s*'now'\\s*,\\s*'localtime'\\s*\\)"),
@@ -264,7 +511,7 @@ const QRegularExpression &today()
 }
 } // namespace
 
-ServerSql toServerSql(const BoundSql &statement)
+ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
 {
     const QString &s = statement.sql;
     ServerSql out;
@@ -350,10 +597,10 @@ ServerSql toServerSql(const BoundSql &statement)
                                    QRegularExpression::AnchorAtOffsetMatchOption).capturedLength();
             } else if (word.compare(QLatin1String("ifnull"), Qt::CaseInsensitive) == 0) {
                 text += QLatin1String("COALESCE");
-            } else if (word.compare(QLatin1String("hungarian"), Qt::CaseInsensitive) == 0
-                       || word.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0
+            } else if (word.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0
                        || word.compare(QLatin1String("systemnocase"), Qt::CaseInsensitive) == 0) {
                 // Collations of the file engine; the server orders bytes.
+                // ("hungarian" is turned below, with its ORDER BY.)
                 const QString before = text.trimmed();
                 text += before.endsWith(QLatin1String("collate"), Qt::CaseInsensitive) ? QStringLiteral("\"C\"")
                                                                                        : word.toString();
@@ -366,6 +613,7 @@ ServerSql toServerSql(const BoundSql &statement)
         text += c;
         ++i;
     }
+    orderHungarian(text, sortKeys);
     return out;
 }
 
@@ -556,7 +804,7 @@ void PgSession::forgetPrepared()
 
 void PgSession::execute(const BoundSql &statement)
 {
-    const ServerSql sql = toServerSql(statement);
+    const ServerSql sql = toServerSql(statement, m_sortKeys);
     if (!sql.lockForWrite) {
         run(sql, false, nullptr);
         return;
@@ -668,7 +916,7 @@ void PgSession::executeScript(const QString &sql)
 
 std::unique_ptr<Cursor> PgSession::query(const BoundSql &statement)
 {
-    const ServerSql sql = toServerSql(statement);
+    const ServerSql sql = toServerSql(statement, m_sortKeys);
     void *res = nullptr;
     run(sql, true, &res);
     return std::make_unique<PgCursor>(static_cast<PGresult *>(res));

@@ -38,7 +38,10 @@ struct ServerSql
     QVariantList values;
     bool lockForWrite = false;   // a BEGIN IMMEDIATE: the transaction writes
 };
-ServerSql toServerSql(const BoundSql &statement);
+// "ORDER BY x COLLATE hungarian" orders by the server's zentavo_sortkey(x)
+// and then x, as a file does; without `sortKeys` (a database without that
+// function) by bytes.
+ServerSql toServerSql(const BoundSql &statement, bool sortKeys = true);
 
 // The password question for a server at `address`, as the program set it; empty when none is set.
 std::function<QString()> passwordAsker(const QString &address);
@@ -87,6 +90,9 @@ public:
     // Inside a transaction the server has given the transaction up by then:
     // only a BEGIN IMMEDIATE's write lock is tried again, with a new BEGIN.
     void setBusyPrompt(const std::function<bool(const QString &)> *prompt) { m_busyPrompt = prompt; }
+    // Whether the database has the sort-key function the translation of
+    // "COLLATE hungarian" calls (see toServerSql); it has unless told.
+    void setSortKeys(bool available) { m_sortKeys = available; }
 
 private:
     pg_result *execPolled(const char *text, int n, const char *const *values, const int *lengths);
@@ -115,7 +121,8 @@ private:
     quint64 m_preparedCount = 0;
     std::function<bool()> m_poll;
     const std::function<bool(const QString &)> *m_busyPrompt = nullptr;
-    bool m_polling = false;   // a statement is on its way; the poll may let other callers in
+    bool m_polling = false;
+    bool m_sortKeys = true;   // a statement is on its way; the poll may let other callers in
 };
 
 } // namespace zdb

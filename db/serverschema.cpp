@@ -1,7 +1,12 @@
 #include "db/serverschema.h"
 
 #include "db/catalog.h"
+#include "db/codec.h"
+#include "db/cursor.h"
+#include "db/pgsession.h"
+#include "db/textfold.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -47,7 +52,136 @@ QString serverSchema(const QString &fileSchema)
                                           QRegularExpression::CaseInsensitiveOption);
     for (auto it = index.globalMatch(fileSchema); it.hasNext();)
         out << it.next().captured(0).simplified();
-    return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + serverSearchSchema();
+    return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + serverSortKeySchema() + serverSearchSchema();
+}
+
+QString SqlQuoted(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+CharMap ServerCharMap(QString (*fold)(const QString &), const QString &within)
+{
+    CharMap out;
+    const auto add = [&out, fold](char16_t cp) {
+        if (cp < 0x80)
+            return;
+        const QChar c(cp);
+        const QString folded = fold(QString(c));
+        if (folded.size() == 1 && folded[0] != c) {
+            out.from += c;
+            out.to += folded[0];
+        }
+    };
+    if (!within.isEmpty()) {
+        for (QChar c : within)
+            add(c.unicode());
+        return out;
+    }
+    for (char32_t cp = 1; cp <= 0xFFFF; ++cp)
+        if (cp < 0xD800 || cp > 0xDFFF)
+            add(char16_t(cp));
+    return out;
+}
+
+QString Windows1250Letters()
+{
+    QString letters;
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char c = char(b);
+        const QString text = decodeText(&c, 1, Encoding::Standard);
+        for (QChar ch : text)
+            if (ch.unicode() >= 0x80 && !letters.contains(ch))
+                letters += ch;
+    }
+    return letters;
+}
+
+QString ServerFoldFunction(const QString &name, const QString &asciiCase, QString (*fold)(const QString &))
+{
+    // ASCII letters by the "C" rules (those alone), then the table. A text
+    // within the Windows-1250 letters takes the short table; any other the
+    // whole one. translate() reads its table through for every character,
+    // so the shorter it is, the faster.
+    const CharMap all = ServerCharMap(fold);
+    const QString letters = Windows1250Letters();
+    const CharMap few = ServerCharMap(fold, letters);
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ "
+                          "SELECT CASE WHEN t ~ '[^\\u0001-\\u007f%2]' THEN translate(%3(t COLLATE \"C\"), %4, %5) "
+                          "ELSE translate(%3(t COLLATE \"C\"), %6, %7) END $$")
+        .arg(name, letters, asciiCase, SqlQuoted(all.from), SqlQuoted(all.to), SqlQuoted(few.from), SqlQuoted(few.to));
+}
+
+StampedObjects::StampedObjects(QString versionFunction, QString objects, qint64 lockKey, QString requiredTable)
+    : m_function(std::move(versionFunction)), m_objects(std::move(objects)), m_table(std::move(requiredTable)),
+      m_stamp(QString::fromLatin1(QCryptographicHash::hash(m_objects.toUtf8(), QCryptographicHash::Md5).toHex())),
+      m_lockKey(lockKey)
+{
+}
+
+QString StampedObjects::script() const
+{
+    return m_objects
+        + QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT '%2' $$;\n")
+              .arg(m_function, m_stamp);
+}
+
+bool StampedObjects::isCurrent(PgSession &session) const
+{
+    const QString stampOf = QStringLiteral("(SELECT prosrc FROM pg_proc WHERE proname = '%1' LIMIT 1)").arg(m_function);
+    auto c = session.query({m_table.isEmpty()
+                                ? QStringLiteral("SELECT %1").arg(stampOf)
+                                : QStringLiteral("SELECT CASE WHEN to_regclass('%1') IS NULL THEN '' ELSE %2 END")
+                                      .arg(m_table, stampOf),
+                            {}, {}});
+    return c->next() && !c->isNull(0) && QString::fromUtf8(c->data(0), c->size(0)).contains(m_stamp);
+}
+
+void StampedObjects::make(PgSession &session) const
+{
+    if (isCurrent(session))
+        return;
+    try {
+        session.execute({QStringLiteral("BEGIN"), {}, {}});
+        session.query({QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(m_lockKey), {}, {}})->next();
+        if (!isCurrent(session))
+            session.executeScript(script());
+        session.execute({QStringLiteral("COMMIT"), {}, {}});
+    } catch (...) {
+        if (session.inTransaction())
+            session.execute({QStringLiteral("ROLLBACK"), {}, {}});
+        throw;
+    }
+}
+
+namespace {
+
+const StampedObjects &sortKeyObjects()
+{
+    static const StampedObjects objects(
+        QStringLiteral("zentavo_sortkey_version"),
+        ServerFoldFunction(QStringLiteral("zentavo_sortkey"), QStringLiteral("upper"), foldSortKey) + QStringLiteral(";\n"),
+        7405362);
+    return objects;
+}
+
+} // namespace
+
+QString serverSortKeySchema()
+{
+    return sortKeyObjects().script();
+}
+
+bool EnsureServerSortKey(PgSession &session)
+{
+    try {
+        sortKeyObjects().make(session);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace zdb

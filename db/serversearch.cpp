@@ -3,7 +3,6 @@
 
 #include "db/serversearch.h"
 
-#include "db/codec.h"
 #include "db/connection.h"
 #include "db/cursor.h"
 #include "db/dberror.h"
@@ -12,7 +11,6 @@
 
 #include <libpq-fe.h>
 
-#include <QCryptographicHash>
 #include <QSet>
 
 namespace zdb {
@@ -22,63 +20,6 @@ namespace {
 // Numbers longer than this are no phone numbers or codes: only their start
 // is searched, as in a file's index.
 constexpr int kMaxNumberDigits = 24;
-
-struct FoldChars
-{
-    QString from, to;
-};
-
-// The characters beyond ASCII that SearchFold changes, each with what it
-// becomes: every one of the Basic Multilingual Plane (SearchFold maps code
-// units one to one and leaves the others alone), or only those of `within`.
-// ASCII letters are lowered before, as SearchFold lowers them.
-FoldChars foldChars(const QString &within = {})
-{
-    FoldChars out;
-    const auto add = [&out](char16_t cp) {
-        if (cp < 0x80)
-            return;
-        const QChar c(cp);
-        const QString folded = SearchFold(QString(c));
-        if (folded.size() == 1 && folded[0] != c) {
-            out.from += c;
-            out.to += folded[0];
-        }
-    };
-    if (!within.isEmpty()) {
-        for (QChar c : within)
-            add(c.unicode());
-        return out;
-    }
-    for (char32_t cp = 1; cp <= 0xFFFF; ++cp)
-        if (cp < 0xD800 || cp > 0xDFFF)
-            add(char16_t(cp));
-    return out;
-}
-
-// The characters a Windows-1250 text can hold beyond ASCII: the texts the
-// program writes mostly stay within them, and a table of those few folds
-// them many times faster than the whole table (translate() looks each
-// character up in its table one by one).
-QString windows1250Letters()
-{
-    QString letters;
-    for (int b = 0x80; b < 0x100; ++b) {
-        const char c = char(b);
-        const QString text = decodeText(&c, 1, Encoding::Standard);
-        for (QChar ch : text)
-            if (ch.unicode() >= 0x80 && !letters.contains(ch))
-                letters += ch;
-    }
-    return letters;
-}
-
-QString quoted(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 QString triggerName(const SearchSource &s)
 {
@@ -97,9 +38,6 @@ QString fieldArray(const SearchSource &s)
 // Everything but the stamp, which is made of it.
 QString searchObjects()
 {
-    const FoldChars all = foldChars();
-    const QString letters = windows1250Letters();
-    const FoldChars few = foldChars(letters);
     QStringList out;
 
     for (const SearchSource &s : SearchSources()) {
@@ -108,15 +46,9 @@ QString searchObjects()
     }
     out << QStringLiteral("DROP TABLE IF EXISTS zentavo_kereses");
 
-    // The program's folding, character for character: ASCII letters lowered
-    // by the "C" rules (those alone), then the table. A text within the
-    // Windows-1250 letters takes the short table; any other the whole one.
-    // translate() reads its table through for every character, so the
-    // shorter it is, the faster every write.
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ "
-                          "SELECT CASE WHEN t ~ '[^\\u0001-\\u007f%1]' THEN translate(lower(t COLLATE \"C\"), %2, %3) "
-                          "ELSE translate(lower(t COLLATE \"C\"), %4, %5) END $$")
-               .arg(letters, quoted(all.from), quoted(all.to), quoted(few.from), quoted(few.to));
+    // The program's folding, character for character, ASCII letters lowered
+    // as SearchFold lowers them.
+    out << ServerFoldFunction(QStringLiteral("zentavo_fold"), QStringLiteral("lower"), SearchFold);
     // The folded words, one space around each: a word starts after a space.
     // Letters and digits are Unicode's (the collation's character classes);
     // everything else parts words, as in a file's index.
@@ -175,13 +107,13 @@ QString searchObjects()
         for (const SearchField &f : s.fields)
             args << f.column.toLower();
         for (QString &a : args)
-            a = quoted(a);
+            a = SqlQuoted(a);
         out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
                               "EXECUTE FUNCTION zentavo_kereses_changed(%3)")
                    .arg(triggerName(s), table, args.join(QStringLiteral(", ")));
         out << QStringLiteral("CREATE TRIGGER %1_ures AFTER TRUNCATE ON %2 FOR EACH STATEMENT "
                               "EXECUTE FUNCTION zentavo_kereses_changed(%3)")
-                   .arg(triggerName(s), table, quoted(QString::number(s.kind)));
+                   .arg(triggerName(s), table, SqlQuoted(QString::number(s.kind)));
         // The rows already there.
         out << QStringLiteral("INSERT INTO zentavo_kereses SELECT %1, rowid, id, zentavo_kereses_docid(%1, id, d), "
                               "zentavo_kereses_body(a), zentavo_kereses_digits(a) FROM "
@@ -204,13 +136,13 @@ QString searchObjects()
     return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
 }
 
-// A stamp of the objects: another program's folding or matching makes
-// another stamp, and its objects are made again.
-QString searchStamp()
+// The objects with a stamp made of them: another program's folding or
+// matching makes another stamp, and its objects are made again.
+const StampedObjects &searchStamped()
 {
-    static const QString stamp =
-        QString::fromLatin1(QCryptographicHash::hash(searchObjects().toUtf8(), QCryptographicHash::Md5).toHex());
-    return stamp;
+    static const StampedObjects objects(QStringLiteral("zentavo_kereses_version"), searchObjects(), 7405361,
+                                        QStringLiteral("zentavo_kereses"));
+    return objects;
 }
 
 QString cellText(const Cursor &c, int column)
@@ -242,26 +174,12 @@ QString likeWord(const QString &word, bool exact)
 
 QString serverSearchSchema()
 {
-    return searchObjects()
-        + QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_kereses_version() RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT '%1' $$;\n")
-              .arg(searchStamp());
+    return searchStamped().script();
 }
-
-namespace {
-
-QString currentStamp(PgSession &session)
-{
-    auto c = session.query({QStringLiteral(
-        "SELECT CASE WHEN to_regclass('zentavo_kereses') IS NULL THEN '' ELSE "
-        "(SELECT prosrc FROM pg_proc WHERE proname = 'zentavo_kereses_version' LIMIT 1) END"), {}, {}});
-    return c->next() ? cellText(*c, 0) : QString();
-}
-
-} // namespace
 
 bool ServerSearchIsCurrent(PgSession &session)
 {
-    if (!currentStamp(session).contains(searchStamp()))
+    if (!searchStamped().isCurrent(session))
         return false;
     // A role the owner gave no right to read the table has no search.
     auto c = session.query({QStringLiteral("SELECT has_table_privilege('zentavo_kereses', 'SELECT')"), {}, {}});
@@ -276,14 +194,8 @@ void EnsureServerSearch(PgSession &session)
         return;
     // Desks starting together make it once: the others wait and find it made.
     try {
-        session.execute({QStringLiteral("BEGIN"), {}, {}});
-        session.query({QStringLiteral("SELECT pg_advisory_xact_lock(7405361)"), {}, {}})->next();
-        if (!currentStamp(session).contains(searchStamp()))
-            session.executeScript(serverSearchSchema());
-        session.execute({QStringLiteral("COMMIT"), {}, {}});
+        searchStamped().make(session);
     } catch (const std::exception &e) {
-        if (session.inTransaction())
-            session.execute({QStringLiteral("ROLLBACK"), {}, {}});
         throw Error(QStringLiteral("A keresőindex nem készíthető el az adatbázis-kiszolgálón:\r\n%1")
                         .arg(QString::fromUtf8(e.what())));
     }

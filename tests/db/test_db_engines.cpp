@@ -10,6 +10,7 @@
 #include "db/recordset.h"
 #include "db/rowwriter.h"
 #include "db/serverschema.h"
+#include "db/textfold.h"
 
 #include "../common/pgtest.h"
 #include "../common/testenv.h"
@@ -466,7 +467,42 @@ private Q_SLOTS:
         QTest::newRow("cast") << "select a::integer from t" << "select a::integer from t" << 0;
         QTest::newRow("is value") << "where cast(a as text) is ? and b is null" << "where cast(a as text) IS NOT DISTINCT FROM $1 and b IS null" << 1;
         QTest::newRow("like") << "where a like ? and b NOT LIKE 'x'" << "where a ILIKE $1 and b NOT ILIKE 'x'" << 1;
-        QTest::newRow("collate") << "order by 1 collate hungarian" << "order by 1 collate \"C\"" << 0;
+        // "COLLATE hungarian" in an ORDER BY: the folded key, then the text.
+        // A column number stands for its select-list expression; a query
+        // that orders only by what it lists (DISTINCT, UNION) is ordered
+        // from outside; what cannot be keyed stays bytes, and a number
+        // stays a number (with COLLATE the server would read an integer).
+        QTest::newRow("collate number alone") << "order by 1 collate hungarian" << "order by 1" << 0;
+        QTest::newRow("collate name")
+            << "select a, b from t order by a collate hungarian desc, b"
+            << "select a, b from t order by zentavo_sortkey(a) COLLATE \"C\" desc, a COLLATE \"C\" desc, b" << 0;
+        QTest::newRow("collate number")
+            << "select x, coalesce(k, '') as k from t order by x, 2 collate hungarian"
+            << "select x, coalesce(k, '') as k from t order by x, zentavo_sortkey(coalesce(k, '')) COLLATE \"C\", "
+               "(coalesce(k, '')) COLLATE \"C\"" << 0;
+        QTest::newRow("collate output name")
+            << "select t.a || ? as k from t order by k collate hungarian"
+            << "select t.a || $1 as k from t order by zentavo_sortkey(t.a || $1) COLLATE \"C\", (t.a || $1) COLLATE \"C\"" << 1;
+        QTest::newRow("collate distinct")
+            << "SELECT DISTINCT COALESCE(kategoria, '') AS kategoria FROM termek ORDER BY 1 COLLATE hungarian;"
+            << "SELECT * FROM (SELECT DISTINCT COALESCE(kategoria, '') AS kategoria FROM termek) AS zentavo_rendezett "
+               "ORDER BY zentavo_sortkey(zentavo_rendezett.kategoria) COLLATE \"C\", zentavo_rendezett.kategoria COLLATE \"C\";" << 0;
+        QTest::newRow("collate union")
+            << "select a as k from t union select b from u order by k collate hungarian limit ?"
+            << "SELECT * FROM (select a as k from t union select b from u) AS zentavo_rendezett order by "
+               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\", zentavo_rendezett.k COLLATE \"C\" limit $1" << 1;
+        QTest::newRow("collate inner query")
+            << "select * from (select distinct k from t order by 1 collate hungarian) where k = ?"
+            << "select * from (SELECT * FROM (select distinct k from t) AS zentavo_rendezett order by "
+               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\", zentavo_rendezett.k COLLATE \"C\") where k = $1" << 1;
+        QTest::newRow("collate outside the union")
+            << "select k from (select distinct k from t union select '' as k) as q order by k collate hungarian"
+            << "select k from (select distinct k from t union select '' as k) as q order by zentavo_sortkey(k) COLLATE \"C\", "
+               "k COLLATE \"C\"" << 0;
+        QTest::newRow("collate distinct unnamed")
+            << "select distinct lower(a) from t order by 1 collate hungarian desc"
+            << "select distinct lower(a) from t order by 1 desc" << 0;
+        QTest::newRow("collate no order") << "where a = 'x' collate hungarian" << "where a = 'x' collate \"C\"" << 0;
         QTest::newRow("today") << "where d < date('now', 'localtime') and date(d)" << "where d < CURRENT_DATE and date(d)" << 0;
         QTest::newRow("body") << "as $$ begin x := y like z; end $$" << "as $$ begin x := y like z; end $$" << 0;
     }
@@ -480,6 +516,74 @@ private Q_SLOTS:
         QCOMPARE(out.values.size(), values);
         QVERIFY(toServerSql(BoundSql{QStringLiteral("BEGIN IMMEDIATE"), {}, {}}).lockForWrite);
         QVERIFY(!toServerSql(BoundSql{QStringLiteral("begin transaction;"), {}, {}}).lockForWrite);
+        // A database without the sort-key function orders by bytes.
+        QCOMPARE(toServerSql(BoundSql{QStringLiteral("select distinct a from t order by 1 collate hungarian, a collate hungarian"), {}, {}},
+                             false).text,
+                 QStringLiteral("select distinct a from t order by 1, a collate \"C\""));
+    }
+
+    // Lists ordered "COLLATE hungarian" come alike from a file and from a
+    // server: by the folded key, ties by the text. The statements are the
+    // note categories' and the product categories' (a union ordered from
+    // outside; DISTINCT ordered by a column number).
+    void hungarianOrder_data() { engines(); }
+    void hungarianOrder()
+    {
+        OPEN_ENGINE(db);
+        const QVariantList texts{QStringLiteral("Ügyfél"), QStringLiteral("ügy"), QStringLiteral("Alma"), QStringLiteral("Álom"),
+                                 QStringLiteral("alma"), QStringLiteral("Zebra"), QStringLiteral(""), QStringLiteral("Őr"),
+                                 QStringLiteral("Ö"), QStringLiteral("ß"), QStringLiteral("Zebra"), QVariant()};
+        for (int i = 0; i < texts.size(); ++i) {
+            db.conn.execute(BoundSql{QStringLiteral("INSERT INTO jegyzet (jegyzet, kategoria) VALUES (?, ?)"), {i + 1, texts[i]}, {}});
+            db.conn.execute(BoundSql{QStringLiteral("INSERT INTO termek (termek, kategoria) VALUES (?, ?)"), {i + 1, texts[i]}, {}});
+        }
+        const QStringList expected{"", "Alma", "alma", "Álom", "Ö", "Őr", "ügy", "Ügyfél", "Zebra", "ß"};
+        const QString notes = QStringLiteral(
+            "SELECT kategoria FROM (\nSELECT DISTINCT kategoria\nFROM jegyzet\nWHERE (kategoria IS NOT NULL) AND (kategoria <> '')\n"
+            "UNION\nSELECT\n'' AS kategoria\n) AS k\nORDER BY kategoria COLLATE hungarian;");
+        const QString products =
+            QStringLiteral("SELECT DISTINCT COALESCE(kategoria, '') AS kategoria FROM termek ORDER BY 1 COLLATE hungarian;");
+        for (const QString &sql : {notes, products}) {
+            Query q(&db.conn, sql);
+            q.open();
+            QCOMPARE(column(q, QStringLiteral("kategoria")), expected);
+        }
+        Query down(&db.conn, QStringLiteral("SELECT kategoria FROM termek WHERE kategoria IS NOT NULL ORDER BY kategoria COLLATE hungarian DESC"));
+        down.open();
+        QStringList reversed;
+        for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+            reversed << *it;
+        reversed.insert(1, QStringLiteral("Zebra"));   // listed twice here
+        QCOMPARE(column(down, QStringLiteral("kategoria")), reversed);
+    }
+
+    // The server's sort key is the program's, for every character of the
+    // Basic Multilingual Plane; a database whose function was made by other
+    // rules gets it made again when a desk connects.
+    void serverSortKeyIsTheProgramsOwn()
+    {
+        EngineDb db;
+        if (!db.make(QStringLiteral("server"), QStringLiteral("zt_sortkey")))
+            QSKIP("no test server: run through ctest or scripts/pgserver run");
+        QString all;
+        for (char32_t cp = 1; cp <= 0xFFFF; ++cp)
+            if (cp < 0xD800 || cp > 0xDFFF)
+                all += QChar(char16_t(cp));
+        const auto serverKey = [](Connection &c, const QString &text) {
+            auto cursor = c.query(BoundSql{QStringLiteral("SELECT zentavo_sortkey(?)"), {text}, {}});
+            return cursor->next() ? QString::fromUtf8(cursor->data(0), cursor->size(0)) : QStringLiteral("<no row>");
+        };
+        QCOMPARE(serverKey(db.conn, all), foldSortKey(all));
+        QCOMPARE(serverKey(db.conn, QStringLiteral("Árvíztűrő tükörfúrógép")), QStringLiteral("ARVIZTURO TUKORFUROGEP"));
+
+        db.conn.executeDirect(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION zentavo_sortkey(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT t $$;"
+            "CREATE OR REPLACE FUNCTION zentavo_sortkey_version() RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT 'régi' $$;"));
+        QCOMPARE(serverKey(db.conn, QStringLiteral("ág")), QStringLiteral("ág"));
+        Connection desk;
+        desk.setPath(db.address);
+        desk.open();
+        QCOMPARE(serverKey(desk, QStringLiteral("ág")), QStringLiteral("AG"));
     }
 
     void serverAddresses()

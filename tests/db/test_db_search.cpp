@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,7 +79,12 @@ struct Env
     Env(const QString &name, bool withSearch) : server(true)
     {
         conn.setPath(pgtest::freshDatabase(name));
-        conn.open();
+        {
+            // The keeper starts when the test says so, on the finished
+            // database, not racing the schema from the connection's opening.
+            const QSignalBlocker quiet(&conn);
+            conn.open();
+        }
         QString schema = serverSchema(testenv::schemaSql());
         QVERIFY(schema.endsWith(serverSearchSchema()));
         if (!withSearch)

@@ -161,6 +161,29 @@ private Q_SLOTS:
         QVERIFY(!Beall().NotesWindowOpen);
     }
 
+    // Categories with accents and in either case list as a file lists them,
+    // on either engine: by the accent- and case-folded key, ties by the text.
+    void categoriesInTheFoldedOrder()
+    {
+        testenv::execSql(f->dbPath(), QStringLiteral(
+            "INSERT INTO jegyzet (jegyzet, datum, kategoria, rovid) VALUES "
+            "(7, '2026-05-01', 'Ügyek', 'a'), (8, '2026-05-01', 'ügy', 'b'), (9, '2026-05-01', 'Alma', 'c'), "
+            "(10, '2026-05-01', 'Álom', 'd'), (11, '2026-05-01', 'alma', 'e'), (12, '2026-05-01', 'Zebra', 'f'), "
+            "(13, '2026-05-01', 'Őr', 'g'), (14, '2026-05-01', 'Ö', 'h');"));
+        const QStringList expected{"", "Alma", "alma", "Álom", "munka", "Ö", "o'neill", "Őr", "otthon", "ügy", "Ügyek", "Zebra"};
+        Tfrm_Jegyzetek *w = open();
+        QVERIFY2(w, qPrintable(testhooks::lastMessage().text));
+        QCOMPARE(categoryRows(w->categories()), expected);
+        // The editor's drop-down holds the same list.
+        QStringList offered;
+        answerEditor([&offered](Tfrm_Jegyzet *e) {
+            for (int i = 0; i < e->categoryBox()->count(); ++i)
+                offered << e->categoryBox()->itemText(i);
+        }, false);
+        w->aUj->trigger();
+        QCOMPARE(offered, expected);
+    }
+
     void categoryFilterKeepsTheNoteWhereListed()
     {
         Tfrm_Jegyzetek *w = open();
