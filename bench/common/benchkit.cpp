@@ -102,15 +102,15 @@ bool keptDatabaseFits(const QString &path, const char *sql, const std::function<
     return ok;
 }
 
-bool upToDate(const QString &path, TaskMix mix)
+bool upToDate(const QString &path, TaskMix mix, int rows)
 {
     return keptDatabaseFits(path,
                             "select (select user_version from pragma_user_version), count(*),"
                             " coalesce(sum(kesz='N'), 0) from dolog3",
-                            [mix](sqlite3_stmt *st) {
+                            [mix, rows](sqlite3_stmt *st) {
                                 const int open = sqlite3_column_int(st, 2);
-                                return sqlite3_column_int(st, 1) == kRows
-                                    && (mix == TaskMix::Mixed ? open < kRows : open == kRows);
+                                return sqlite3_column_int(st, 1) == rows
+                                    && (mix == TaskMix::Mixed ? open < rows : open == rows);
                             });
 }
 
@@ -126,6 +126,9 @@ sqlite3 *newDatabase(const QString &path)
     sqlite3 *db = nullptr;
     check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "open");
     check(sqlite3_exec(db, schemaFile.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
+    // The indexes take rows in random key order: a million-row table is
+    // written in a fraction of the time when their pages stay in memory.
+    check(sqlite3_exec(db, "pragma cache_size = -262144", nullptr, nullptr, nullptr), db, "cache");
     check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
     return db;
 }
@@ -138,7 +141,7 @@ void finishDatabase(sqlite3 *db)
     sqlite3_close(db);
 }
 
-void makeTaskDatabase(const QString &path, TaskMix mix)
+void makeTaskDatabase(const QString &path, TaskMix mix, int rows)
 {
     sqlite3 *db = newDatabase(path);
     sqlite3_stmt *st = nullptr;
@@ -150,7 +153,7 @@ void makeTaskDatabase(const QString &path, TaskMix mix)
                              -1, &st, nullptr),
           db, "prepare");
     Rng r;
-    for (int i = 1; i <= kRows; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         const QString customer = r.pick(kFamily) + QLatin1Char(' ') + r.pick(kFirm);
         const QString product = r.pick(kProduct);
         const QString project = r.pick(kProject);
@@ -316,13 +319,23 @@ QString notesDatabase(const QString &dir)
     return path;
 }
 
-QString taskDatabase(const QString &dir, TaskMix mix)
+QString rowCountName(int rows)
 {
-    const QString path = QDir(dir).filePath(mix == TaskMix::Mixed ? QStringLiteral("tasks_mixed_100k.sqb")
-                                                                  : QStringLiteral("tasks_open_100k.sqb"));
-    if (!upToDate(path, mix)) {
+    if (rows % 1000000 == 0)
+        return QStringLiteral("%1m").arg(rows / 1000000);
+    if (rows % 1000 == 0)
+        return QStringLiteral("%1k").arg(rows / 1000);
+    return QString::number(rows);
+}
+
+QString taskDatabase(const QString &dir, TaskMix mix, int rows)
+{
+    const QString path = QDir(dir).filePath((mix == TaskMix::Mixed ? QStringLiteral("tasks_mixed_%1.sqb")
+                                                                   : QStringLiteral("tasks_open_%1.sqb"))
+                                                .arg(rowCountName(rows)));
+    if (!upToDate(path, mix, rows)) {
         std::fprintf(stderr, "making %s ...\n", qPrintable(path));
-        makeTaskDatabase(path, mix);
+        makeTaskDatabase(path, mix, rows);
     }
     return path;
 }
@@ -428,6 +441,26 @@ long statusKb(const char *key)
 
 } // namespace
 
+namespace {
+
+void restartPeak()
+{
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
+double addedPeakMb(const std::function<void()> &work)
+{
+    restartPeak();
+    const long before = statusKb("VmRSS:");
+    work();
+    return double(statusKb("VmHWM:") - before) / 1024.0;
+}
+
 double peakMb(const std::function<void()> &work)
 {
     int fds[2];
@@ -436,10 +469,7 @@ double peakMb(const std::function<void()> &work)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {   // restart the high-water mark
-            std::fputs("5", f);
-            std::fclose(f);
-        }
+        restartPeak();
         const long before = statusKb("VmRSS:");
         work();
         const double mb = double(statusKb("VmHWM:") - before) / 1024.0;

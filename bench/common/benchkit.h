@@ -42,11 +42,14 @@ enum class TaskMix {
     OpenOnly,   // every task open (kesz='N'), as the task list shows them
 };
 
-// Path of the kRows-task database in `dir` (the program's schema with its
+// Path of the `rows`-task database in `dir` (the program's schema with its
 // indexes; realistic Hungarian texts in Windows-1250, a 200-character leiras,
 // names and descriptions carrying what writers must quote or escape). Made
 // once and kept; remade when its row count or data version does not match.
-QString taskDatabase(const QString &dir, TaskMix mix);
+// The first kRows tasks are the same whatever `rows` is.
+QString taskDatabase(const QString &dir, TaskMix mix, int rows = kRows);
+// "100k", "1m": how the data files name their row counts.
+QString rowCountName(int rows);
 
 // Path of the notes database in `dir`: kRows notes (categories, some empty
 // and some NULL; kNoteMatches of them hold kNoteMarker in their text) and
@@ -105,5 +108,10 @@ void report(const char *name, double ours, double limit, int decimals = 1);
 double peakMb(const std::function<void()> &work);
 // The same for the medians of two sample series.
 void report(const char *name, const std::vector<double> &ours, const std::vector<double> &limit, int decimals = 1);
+// What peakMb measures, measured in this process, for work that cannot run
+// in a forked child (a window: the GUI's threads do not survive a fork).
+// Memory this process freed earlier can hide part of it, so measure before
+// anything big.
+double addedPeakMb(const std::function<void()> &work);
 
 } // namespace zbench

@@ -33,10 +33,10 @@ QString town(int i) { return PICK(kTown, i); }
 
 } // namespace
 
-// 100,000 customers as the program stores them, made once and copied per run.
-QString customerTemplate(const QString &dir)
+// The customers as the program stores them, made once and copied per run.
+QString customerTemplate(const QString &dir, int rows)
 {
-    const QString path = QDir(dir).filePath(QStringLiteral("customers_100k.sqb"));
+    const QString path = QDir(dir).filePath(QStringLiteral("customers_%1.sqb").arg(rowCountName(rows)));
     if (QFile::exists(path))
         return path;
     std::fprintf(stderr, "making %s ...\n", qPrintable(path));
@@ -48,6 +48,8 @@ QString customerTemplate(const QString &dir)
     sqlite3 *db = nullptr;
     zbench::check(sqlite3_open(QFile::encodeName(tmp).constData(), &db), db, "open");
     zbench::check(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
+    // The name and contact indexes take rows in random key order.
+    zbench::check(sqlite3_exec(db, "pragma cache_size = -262144", nullptr, nullptr, nullptr), db, "cache");
     zbench::check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt *st = nullptr;
     zbench::check(sqlite3_prepare_v2(db,
@@ -55,7 +57,7 @@ QString customerTemplate(const QString &dir)
                                      " vanmegj, ugyfel_nevs, kapcsolattartos) values (?,?,?,?,?,?,'N',?,?)",
                                      -1, &st, nullptr),
                   db, "prepare");
-    for (int i = 1; i <= kCustomers; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         const QByteArray cells[] = {zdb::toCp1250(name(i)), zdb::toCp1250(contact(i)), zdb::toCp1250(phone(i)),
                                     zdb::toCp1250(town(i)), zdb::toCp1250(SortKeyOf(name(i).left(20))),
                                     zdb::toCp1250(SortKeyOf(contact(i).left(20)))};
