@@ -269,6 +269,7 @@ void RecordSet::close()
     std::vector<Row>().swap(d->rows);
     d->pages.clear();
     d->onDemand = false;
+    d->keepAll = false;
     d->goneBlock = nullptr;
     d->readFailure.clear();
     d->placed.clear();

@@ -133,6 +133,11 @@ public:
     // read: its place stays until the next refresh, its values read empty,
     // and exports and prints leave it out. Never true of a full reading.
     bool rowGone(int row) const;
+    // Reads the cells of every row now and keeps them until the next open,
+    // for work that visits rows in no order (an import matching each line
+    // against every row). Throws when a page cannot be read; the set stays
+    // as it was then.
+    void readWhole();
     // While one is held, a row whose cells cannot be read throws instead of
     // reading empty: what writes every row (an export, a print) must not
     // pass over one in silence.

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/cursor.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -198,7 +199,8 @@ Connection *RecordSet::openedConnection()
     return conn;
 }
 
-void RecordSet::Impl::install(RecordSet &rs, Binding &&binding, Arena &arena, std::vector<Row> &rows, Encoding encoding)
+void RecordSet::Impl::install(RecordSet &rs, Binding &&binding, Arena &arena, std::vector<Row> &rows, Encoding encoding,
+                              const std::function<void()> &prepare)
 {
     Impl *d = rs.d.get();
     Q_EMIT rs.aboutToReset();
@@ -224,6 +226,29 @@ void RecordSet::Impl::install(RecordSet &rs, Binding &&binding, Arena &arena, st
     rs.m_mode = Mode::Browsing;
     rs.m_eof = d->rows.empty();
     rs.m_current = rs.m_eof ? -1 : 0;
+    if (prepare) {
+        // Nothing is shown before it ran; a failure leaves the set closed,
+        // as it was before the open.
+        try {
+            prepare();
+        } catch (...) {
+            std::vector<Row>().swap(d->rows);
+            d->pages.clear();
+            d->onDemand = false;
+            d->arena.clear();
+            d->goneBlock = nullptr;
+            if (d->autoFields) {
+                d->fields.clear();
+                d->byName.clear();
+                d->autoFields = false;
+            }
+            rs.m_mode = Mode::Closed;
+            rs.m_current = -1;
+            rs.m_eof = true;
+            Q_EMIT rs.reset();
+            throw;
+        }
+    }
     Q_EMIT rs.reset();
     Q_EMIT rs.modeChanged(rs.m_mode);
     emitCurrent(rs);
@@ -286,24 +311,32 @@ void RecordSet::loadOnDemand(const BoundSql &keys, const QString &table)
     const std::unique_ptr<Cursor> st = conn->query(Impl::pageStatement(table, first));
     Binding binding = bindResult(*st, *conn, d->fields, d->autoFields);
     Arena arena;
-    Impl::install(*this, std::move(binding), arena, rows, encoding);
-    d->onDemand = true;
-    d->pageConnection = conn;
-    d->pageTable = table;
-    if (!d->rows.empty()) {
-        d->strictReads++;
-        try {
-            d->readPage(0, st.get());
-        } catch (...) {
-            d->strictReads--;
-            close();
-            throw;
-        }
-        d->strictReads--;
-    }
+    Impl::install(*this, std::move(binding), arena, rows, encoding, [&] {
+        d->onDemand = true;
+        d->pageConnection = conn;
+        d->pageTable = table;
+        if (d->rows.empty())
+            return;
+        ++d->strictReads;
+        const auto strict = qScopeGuard([&] { --d->strictReads; });
+        d->readPage(0, st.get());
+    });
 }
 
 // ---- pages -----------------------------------------------------------------
+
+void RecordSet::readWhole()
+{
+    Impl::checkActive(*this);
+    if (!d->onDemand)
+        return;
+    d->keepAll = true;
+    ++d->strictReads;
+    const auto strict = qScopeGuard([&] { --d->strictReads; });
+    const int n = recordCount();
+    for (int row = 0; row < n; row += g_pageRows)
+        d->at(row);
+}
 
 BoundSql RecordSet::Impl::pageStatement(const QString &table, const std::vector<qint64> &keys)
 {
@@ -370,7 +403,7 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     if (!badDate.isNull())
         readFailure = invalidDate(badDate);
 
-    if (pages.size() >= size_t(g_pagesKept)) {
+    if (!keepAll && pages.size() >= size_t(g_pagesKept)) {
         size_t oldest = 0;
         for (size_t i = 1; i < pages.size(); ++i)
             if (pages[i].used < pages[oldest].used)

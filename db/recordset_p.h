@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -156,6 +157,7 @@ struct RecordSet::Impl
     quint32 *goneBlock = nullptr;     // every cell null: a row deleted elsewhere
     QString readFailure;              // why the last page could not be read
     int strictReads = 0;              // while set, a failed page read throws
+    bool keepAll = false;             // no page is dropped until the next open
     std::vector<qint64> placed;       // rows posted since the open, maybe off their order
     // Where each key stands, built when first asked for after a change.
     std::vector<int> positionByKey;   // indexed by key when the keys are dense
@@ -170,8 +172,9 @@ struct RecordSet::Impl
     void readPage(int row, Cursor *opened);   // `opened`: the page's result, already run
     static BoundSql pageStatement(const QString &table, const std::vector<qint64> &keys);
     // A load's result becomes the record set's rows.
+    // `prepare` runs once the rows are in place, before anyone is told.
     static void install(RecordSet &rs, loading::Binding &&binding, Arena &arena, std::vector<Row> &rows,
-                        Encoding encoding);
+                        Encoding encoding, const std::function<void()> &prepare = {});
     void touch(int row);
     void dropPage(size_t index);
     void dropPages();

@@ -363,46 +363,6 @@ QString numericKey(const QString &text)
 
 } // namespace
 
-namespace {
-
-// The import matches each line against every row of the list, in no order:
-// it reads them all at once, and the list reads on demand again after it.
-class ReadWhole
-{
-public:
-    explicit ReadWhole(zdb::Table &table) : m_table(table), m_was(table.reading())
-    {
-        if (m_was != zdb::RecordSet::Reading::Full)
-            reopen(zdb::RecordSet::Reading::Full);
-    }
-    ~ReadWhole()
-    {
-        if (m_was == zdb::RecordSet::Reading::Full)
-            return;
-        try {
-            reopen(m_was);
-        } catch (...) {
-            m_table.setReading(m_was);   // read so at its next open
-        }
-    }
-    ReadWhole(const ReadWhole &) = delete;
-    ReadWhole &operator=(const ReadWhole &) = delete;
-
-private:
-    void reopen(zdb::RecordSet::Reading reading)
-    {
-        const zdb::RecordSet::Bookmark mark = m_table.bookmark();
-        m_table.setReading(reading);
-        m_table.refresh();
-        if (mark)
-            m_table.gotoBookmark(mark);
-    }
-    zdb::Table &m_table;
-    zdb::RecordSet::Reading m_was;
-};
-
-} // namespace
-
 Outcome Load(zdb::Table &target, const ImportKind &kind, const QList<Column> &columns, const FileLines &lines,
              const Progress &progress)
 {
@@ -419,7 +379,9 @@ Outcome Load(zdb::Table &target, const ImportKind &kind, const QList<Column> &co
     if (!target.isOpen() || target.isEditing() || target.tableName().compare(kind.table, Qt::CaseInsensitive) != 0)
         throw zdb::Error(QStringLiteral("A betöltés célja nem a(z) %1 tábla nyitott, böngészett listája.").arg(kind.table));
 
-    const ReadWhole whole(target);
+    // Every line is matched against every row of the list, in no order:
+    // the list holds all its rows for the import.
+    target.readWhole();
     zdb::Connection *conn = target.connection();
     const zdb::TableDecl &decl = zdb::CatalogueTable(kind.table);
     const int keyPos = keyColumn(kind, columns)->position;
