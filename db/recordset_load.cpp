@@ -338,12 +338,12 @@ void RecordSet::readWhole()
         d->at(row);
 }
 
-BoundSql RecordSet::Impl::pageStatement(const QString &table, const std::vector<qint64> &keys)
+BoundSql RecordSet::Impl::pageStatement(const QString &table, const std::vector<qint64> &keys, int rows)
 {
-    // Always as many marks as a page has rows, so that one statement text
-    // serves every page and stays compiled.
+    // Always as many marks as a page of its kind has rows, so that a few
+    // statement texts serve every page and stay compiled.
     BoundSql out;
-    const size_t marks = size_t(g_pageRows);
+    const size_t marks = size_t(rows > 0 ? rows : g_pageRows);
     out.sql.reserve(int(60 + table.size() + 2 * marks));
     out.sql = QStringLiteral("select *, rowid as rowid from ") + table + QStringLiteral(" where rowid in (");
     for (size_t i = 0; i < marks; ++i) {
@@ -357,8 +357,14 @@ BoundSql RecordSet::Impl::pageStatement(const QString &table, const std::vector<
 void RecordSet::Impl::readPage(int row, Cursor *opened)
 {
     const int n = int(rows.size());
-    const int first = row / g_pageRows * g_pageRows;
-    const int last = qMin(n, first + g_pageRows);
+    const auto loaded = [&](int i) { return i >= 0 && i < n && rows[size_t(i)].cells != kUnloadedBlock; };
+    // A row next to none in memory was jumped to (the scroll bar dragged,
+    // a row located): a quarter page from it fills the screen there. Rows
+    // read one after another take whole pages.
+    const bool jump = !opened && !loaded(row - 1) && !loaded(row + 1);
+    const int size = jump ? qMax(1, g_pageRows / 4) : g_pageRows;
+    const int first = jump ? qMax(0, row - size / 8) : row / g_pageRows * g_pageRows;
+    const int last = qMin(n, first + size);
     std::vector<qint64> keys;
     std::vector<std::pair<qint64, int>> wanted;   // key, row; sorted by key
     for (int i = first; i < last; ++i)
@@ -373,7 +379,7 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     std::unique_ptr<Cursor> own;
     Cursor *st = opened;
     if (!st) {
-        own = pageConnection->query(pageStatement(pageTable, keys));
+        own = pageConnection->query(pageStatement(pageTable, keys, size));
         st = own.get();
     }
     // The slots by the columns of this result: another desk may have

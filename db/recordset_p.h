@@ -170,7 +170,7 @@ struct RecordSet::Impl
     const Row &at(int row);
     Row &pin(int row);                // read, and kept in memory until the next open
     void readPage(int row, Cursor *opened);   // `opened`: the page's result, already run
-    static BoundSql pageStatement(const QString &table, const std::vector<qint64> &keys);
+    static BoundSql pageStatement(const QString &table, const std::vector<qint64> &keys, int rows = 0);
     // A load's result becomes the record set's rows.
     // `prepare` runs once the rows are in place, before anyone is told.
     static void install(RecordSet &rs, loading::Binding &&binding, Arena &arena, std::vector<Row> &rows,

@@ -13,7 +13,10 @@
 //                              every visible cell through the grid's model,
 //                              against reading the same rows by key
 //   task_list_scroll_1m_paint  the same jumps with each screen painted too
-// ZENTAVO_BENCH_ONLY=<name> runs one line (the _paint line comes with scroll).
+//   task_list_page_1m          per screen: kJumps screens paged down one
+//                              after another from the middle of the list
+//   task_list_page_1m_paint    the same with each screen painted too
+// ZENTAVO_BENCH_ONLY=<name> runs one line (the _paint and _page lines come with scroll).
 
 #include "bench/common/benchkit.h"
 #include "bench/common/tasklistbench.h"
@@ -238,53 +241,65 @@ int main(int argc, char **argv)
             if (plain.keys().size() != std::size_t(kRows))
                 plain.readKeys();
 
-            // Every screen is read once by the plain loop first, so the file
-            // pages the jumps touch are in the cache for both sides.
-            for (int j = 0; j < kJumps; ++j)
-                plain.readScreen(jumpTop(j, screen));
-
-            std::vector<double> ours, painted, limit;
-            for (int run = 0; run < kRuns; ++run) {
-                for (int side = 0; side < 2; ++side) {
-                    QElapsedTimer t;
-                    if ((side == 0) == (run % 2 == 0)) {
-                        grid->scrollToTop();
-                        grid->viewport()->grab();
-                        double scrolled = 0, paint = 0;
-                        qint64 cells = 0;
-                        for (int j = 0; j < kJumps; ++j) {
-                            const int top = int(jumpTop(j, screen));
-                            t.start();
-                            grid->scrollTo(model->index(top, 0), QAbstractItemView::PositionAtTop);
-                            for (int r = top; r < top + screen; ++r)
-                                for (int c = 0; c < columns; ++c)
-                                    cells += model->data(model->index(r, c)).isValid() ? 1 : 0;
-                            scrolled += zbench::msSince(t);
-                            // Drawn into a picture, as the first paint is: an
-                            // offscreen window may skip a repaint.
-                            t.start();
+            // Two ways through the list: the scroll bar dragged to kJumps
+            // places spread over it, and paging down screen by screen from
+            // the middle (a page read serves several screens then).
+            const auto jumps = [&](int j) { return jumpTop(j, screen); };
+            const auto pages = [&](int j) { return std::size_t(kRows / 2 + j * screen); };
+            const auto measure = [&](const char *name, const char *paintName, const auto &topOf) {
+                // Every screen is read once by the plain loop first, so the
+                // file pages the screens touch are in the cache for both sides.
+                for (int j = 0; j < kJumps; ++j)
+                    plain.readScreen(topOf(j));
+                std::vector<double> ours, painted, limit;
+                for (int run = 0; run < kRuns; ++run) {
+                    for (int side = 0; side < 2; ++side) {
+                        QElapsedTimer t;
+                        if ((side == 0) == (run % 2 == 0)) {
+                            // Away from the screens and back: the pages they
+                            // need are read again in every run.
+                            tasks.close();
+                            tasks.open();
+                            grid->scrollToTop();
                             grid->viewport()->grab();
-                            paint += zbench::msSince(t);
-                            if (grid->rowAt(0) != top)
-                                zbench::fail("task_list_scroll_1m: the grid is not at the row it was scrolled to");
+                            double scrolled = 0, paint = 0;
+                            qint64 cells = 0;
+                            for (int j = 0; j < kJumps; ++j) {
+                                const int top = int(topOf(j));
+                                t.start();
+                                grid->scrollTo(model->index(top, 0), QAbstractItemView::PositionAtTop);
+                                for (int r = top; r < top + screen; ++r)
+                                    for (int c = 0; c < columns; ++c)
+                                        cells += model->data(model->index(r, c)).isValid() ? 1 : 0;
+                                scrolled += zbench::msSince(t);
+                                // Drawn into a picture, as the first paint is:
+                                // an offscreen window may skip a repaint.
+                                t.start();
+                                grid->viewport()->grab();
+                                paint += zbench::msSince(t);
+                                if (grid->rowAt(0) != top)
+                                    zbench::fail("task_list_scroll_1m: the grid is not at the row it was scrolled to");
+                            }
+                            if (cells == 0)
+                                zbench::fail("task_list_scroll_1m: the model gave no cells");
+                            ours.push_back(scrolled / kJumps);
+                            painted.push_back((scrolled + paint) / kJumps);
+                        } else {
+                            int rows = 0;
+                            t.start();
+                            for (int j = 0; j < kJumps; ++j)
+                                rows += plain.readScreen(topOf(j));
+                            limit.push_back(zbench::msSince(t) / kJumps);
+                            if (rows != kJumps * screen)
+                                zbench::fail("task_list_scroll_1m: the plain loop missed rows");
                         }
-                        if (cells == 0)
-                            zbench::fail("task_list_scroll_1m: the model gave no cells");
-                        ours.push_back(scrolled / kJumps);
-                        painted.push_back((scrolled + paint) / kJumps);
-                    } else {
-                        int rows = 0;
-                        t.start();
-                        for (int j = 0; j < kJumps; ++j)
-                            rows += plain.readScreen(jumpTop(j, screen));
-                        limit.push_back(zbench::msSince(t) / kJumps);
-                        if (rows != kJumps * screen)
-                            zbench::fail("task_list_scroll_1m: the plain loop missed rows");
                     }
                 }
-            }
-            zbench::report("task_list_scroll_1m", ours, limit, 3);
-            zbench::report("task_list_scroll_1m_paint", painted, limit, 3);
+                zbench::report(name, ours, limit, 3);
+                zbench::report(paintName, painted, limit, 3);
+            };
+            measure("task_list_scroll_1m", "task_list_scroll_1m_paint", jumps);
+            measure("task_list_page_1m", "task_list_page_1m_paint", pages);
             delete w;
         }
     } catch (const std::exception &e) {
