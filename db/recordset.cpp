@@ -270,6 +270,7 @@ void RecordSet::close()
     d->pages.clear();
     d->onDemand = false;
     d->keepAll = false;
+    d->stream.reset();
     d->goneBlock = nullptr;
     d->readFailure.clear();
     d->placed.clear();
@@ -301,7 +302,7 @@ RecordSet::StrictReads::StrictReads(const RecordSet &rs) : m_rs(rs)
 
 RecordSet::StrictReads::~StrictReads()
 {
-    --m_rs.d->strictReads;
+    m_rs.d->endStrict();
 }
 
 int RecordSet::cachedRows() const

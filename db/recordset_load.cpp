@@ -40,6 +40,15 @@ struct Binding
     std::vector<Slot> slots;
 };
 
+// A statement reading a table's rows in the list's order, and the list
+// row it gives next.
+struct Stream
+{
+    std::unique_ptr<Cursor> cursor;
+    Binding binding;
+    int next = 0;
+};
+
 } // namespace loading
 
 using loading::Binding;
@@ -313,12 +322,13 @@ void RecordSet::loadOnDemand(const BoundSql &keys, const QString &table)
     Arena arena;
     Impl::install(*this, std::move(binding), arena, rows, encoding, [&] {
         d->onDemand = true;
+        d->owner = this;
         d->pageConnection = conn;
         d->pageTable = table;
         if (d->rows.empty())
             return;
         ++d->strictReads;
-        const auto strict = qScopeGuard([&] { --d->strictReads; });
+        const auto strict = qScopeGuard([&] { d->endStrict(); });
         d->readPage(0, st.get());
     });
 }
@@ -332,7 +342,7 @@ void RecordSet::readWhole()
         return;
     d->keepAll = true;
     ++d->strictReads;
-    const auto strict = qScopeGuard([&] { --d->strictReads; });
+    const auto strict = qScopeGuard([&] { d->endStrict(); });
     const int n = recordCount();
     for (int row = 0; row < n; row += g_pageRows)
         d->at(row);
@@ -365,6 +375,8 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     const int size = jump ? qMax(1, g_pageRows / 4) : g_pageRows;
     const int first = jump ? qMax(0, row - size / 8) : row / g_pageRows * g_pageRows;
     const int last = qMin(n, first + size);
+    if (!opened && !jump && strictReads > 0 && !pageConnection->isServer())
+        streamPage(first, last);   // what it could not read is read by key below
     std::vector<qint64> keys;
     std::vector<std::pair<qint64, int>> wanted;   // key, row; sorted by key
     for (int i = first; i < last; ++i)
@@ -409,6 +421,15 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     if (!badDate.isNull())
         readFailure = invalidDate(badDate);
 
+    // A listed row the table no longer has was deleted elsewhere.
+    for (const auto &w : wanted)
+        rows[size_t(w.second)].cells = goneBlock;
+    keepPage(first, last, buffer, placedAt);
+}
+
+void RecordSet::Impl::keepPage(int first, int last, const std::vector<char> &buffer,
+                               const std::vector<std::pair<int, size_t>> &placedAt)
+{
     if (!keepAll && pages.size() >= size_t(g_pagesKept)) {
         size_t oldest = 0;
         for (size_t i = 1; i < pages.size(); ++i)
@@ -424,13 +445,54 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     page.first = first;
     page.count = last - first;
     page.used = ++useClock;
-    // A listed row the table no longer has was deleted elsewhere.
-    for (const auto &w : wanted)
-        rows[size_t(w.second)].cells = goneBlock;
     for (const auto &p : placedAt)
         rows[size_t(p.first)].cells = reinterpret_cast<quint32 *>(page.mem.get() + p.second);
     pages.push_back(std::move(page));
     lastPage = pages.size() - 1;
+}
+
+bool RecordSet::Impl::streamPage(int first, int last)
+{
+    if (!stream || stream->next != first) {
+        if (first != 0)
+            return false;   // a walk starts at the top
+        auto fresh = std::make_shared<loading::Stream>();
+        const auto *table = static_cast<const Table *>(owner);
+        fresh->cursor = pageConnection->query(
+            table->orderedSelect({QStringLiteral("*"), QStringLiteral("rowid as rowid")}, {}, {}));
+        fresh->binding = bindResult(*fresh->cursor, *pageConnection, fields, false);
+        if (int(fresh->binding.slots.size()) != slotCount || fresh->binding.rowidColumn < 0)
+            return false;
+        stream = std::move(fresh);
+    }
+    std::vector<CellRef> cells(size_t(slotCount) + 1);
+    std::vector<char> buffer;
+    std::vector<std::pair<int, size_t>> placedAt;
+    QString badDate;
+    const Binding &b = stream->binding;
+    while (stream->next < last) {
+        // The table must give the listed rows in the listed order; where it
+        // does not (changed elsewhere since the keys were read), the rest is
+        // read by key.
+        if (!stream->cursor->next() || stream->cursor->integer(b.rowidColumn) != rows[size_t(stream->next)].key) {
+            stream.reset();
+            break;
+        }
+        const int row = stream->next++;
+        if (rows[size_t(row)].cells != kUnloadedBlock)
+            continue;
+        readCells(*stream->cursor, b.slots, cells, encoding, &badDate);
+        if (!badDate.isNull())
+            throw Error(invalidDate(badDate));
+        const size_t size = rowBlockSize(cells.data(), slotCount);
+        const size_t at = (buffer.size() + 7) & ~size_t(7);
+        buffer.resize(at + size);
+        writeRowBlock(buffer.data() + at, cells.data(), slotCount);
+        placedAt.emplace_back(row, at);
+    }
+    if (!placedAt.empty())
+        keepPage(first, last, buffer, placedAt);
+    return true;
 }
 
 const Row &RecordSet::Impl::at(int row)

@@ -22,6 +22,7 @@ namespace zdb {
 class Cursor;
 namespace loading {
 struct Binding;
+struct Stream;
 }
 
 // A prepared statement, finalized with its owner.
@@ -149,6 +150,7 @@ struct RecordSet::Impl
 
     // On-demand reading: the rows hold their keys; cells come in pages.
     bool onDemand = false;
+    const RecordSet *owner = nullptr;  // the table the pages are of
     Connection *pageConnection = nullptr;
     QString pageTable;                // the table the pages are read from
     std::vector<Page> pages;
@@ -158,6 +160,15 @@ struct RecordSet::Impl
     QString readFailure;              // why the last page could not be read
     int strictReads = 0;              // while set, a failed page read throws
     bool keepAll = false;             // no page is dropped until the next open
+    // While strict reads walk the rows of a file database in order, one
+    // statement reads them in order instead of a query per page.
+    std::shared_ptr<loading::Stream> stream;
+    void endStrict() { if (--strictReads == 0) stream.reset(); }
+    bool streamPage(int first, int last);
+    // Keeps the blocks read for rows [first, last) as one page, dropping
+    // the least recently used page when there are enough.
+    void keepPage(int first, int last, const std::vector<char> &buffer,
+                  const std::vector<std::pair<int, size_t>> &placedAt);
     std::vector<qint64> placed;       // rows posted since the open, maybe off their order
     // Where each key stands, built when first asked for after a change.
     std::vector<int> positionByKey;   // indexed by key when the keys are dense

@@ -31,9 +31,32 @@ const char *kMiss = "Zzzz nincs ilyen";
 
 // ---- the two sides -----------------------------------------------------------
 
+// Every row read at open, as the plain loop reads them; the lists read on
+// demand, measured by the _ondemand line and the million-row benchmarks.
 void declareTasks(zdb::Table &t)
 {
     zdb::DeclareFields(t, QStringLiteral("dolog3"));
+    t.setReading(zdb::RecordSet::Reading::Full);
+}
+
+// The column read from the file in the list's order, as a locate on rows
+// read on demand reads it.
+int plainSteppedLocate(sqlite3 *db, const char *wanted)
+{
+    sqlite3_stmt *st = nullptr;
+    zbench::check(sqlite3_prepare_v2(db, "select ugyfel_nev, rowid from dolog3 order by rowid", -1, &st, nullptr), db,
+                  "prepare");
+    const size_t n = std::strlen(wanted);
+    int row = -1;
+    for (int i = 0; sqlite3_step(st) == SQLITE_ROW; ++i) {
+        const auto *v = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        if (v && strncasecmp(v, wanted, n) == 0) {
+            row = i;
+            break;
+        }
+    }
+    sqlite3_finalize(st);
+    return row;
 }
 
 int plainLocate(const zbench::PlainRows &data, int column, const char *wanted)
@@ -119,6 +142,25 @@ int main(int argc, char **argv)
             zbench::fail("db_locate_100k: found a text no row holds");
     }
     zbench::report("db_locate_100k", oursLoc, plainLoc, 3);
+
+    // The same on rows read on demand: the column comes from the file.
+    zdb::Table onDemand(&conn, QStringLiteral("dolog3"));
+    zdb::DeclareFields(onDemand, QStringLiteral("dolog3"));
+    onDemand.open();
+    std::vector<double> oursDemand, plainDemand;
+    for (int run = 0; run < 3 * kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool found = onDemand.locate(QStringLiteral("ugyfel_nev"), QString::fromUtf8(kMiss),
+                                           zdb::LocateCaseInsensitive | zdb::LocatePartial);
+        oursDemand.push_back(zbench::msSince(timer));
+        timer.start();
+        const int row = plainSteppedLocate(plainDb, wanted.constData());
+        plainDemand.push_back(zbench::msSince(timer));
+        if (found || row >= 0)
+            zbench::fail("db_locate_100k_ondemand: found a text no row holds");
+    }
+    zbench::report("db_locate_100k_ondemand", oursDemand, plainDemand, 3);
     data.clear();
     sqlite3_close(plainDb);
     return 0;
