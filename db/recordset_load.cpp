@@ -453,9 +453,11 @@ void RecordSet::Impl::keepPage(int first, int last, const std::vector<char> &buf
 
 bool RecordSet::Impl::streamPage(int first, int last)
 {
-    if (!stream || stream->next != first) {
-        if (first != 0)
-            return false;   // a walk starts at the top
+    if (!stream || stream->next > first) {
+        // A walk starts at the top; the first rows are in memory since
+        // the open, and the statement steps past what is read already.
+        if (first > 4 * g_pageRows)
+            return false;
         auto fresh = std::make_shared<loading::Stream>();
         const auto *table = static_cast<const Table *>(owner);
         fresh->cursor = pageConnection->query(
@@ -470,7 +472,13 @@ bool RecordSet::Impl::streamPage(int first, int last)
     std::vector<std::pair<int, size_t>> placedAt;
     QString badDate;
     const Binding &b = stream->binding;
-    while (stream->next < last) {
+    while (stream && stream->next < first) {
+        if (!stream->cursor->next() || stream->cursor->integer(b.rowidColumn) != rows[size_t(stream->next)].key)
+            stream.reset();
+        else
+            ++stream->next;
+    }
+    while (stream && stream->next < last) {
         // The table must give the listed rows in the listed order; where it
         // does not (changed elsewhere since the keys were read), the rest is
         // read by key.
