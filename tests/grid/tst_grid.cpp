@@ -12,6 +12,7 @@
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/recordset.h"
+#include "db/textfold.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -387,6 +388,52 @@ private Q_SLOTS:
         QCOMPARE(t.value(QStringLiteral("ugyfel")).toInt(), expectedId ? expectedId : before);
         QCOMPARE(w.grid->currentIndex().row(), t.currentRow());
         QVERIFY(testhooks::shownMessages().isEmpty());
+    }
+
+    void quickSearchInALongList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expectedId");   // 0: nothing found, the row stays
+        // Names that share their first 20 letters share their stored key.
+        QTest::newRow("past the stored key") << "nagy es tarsa kereskedelmi b" << 902;
+        QTest::newRow("past the stored key, the other") << "NAGY ÉS TÁRSA KERESKEDELMI K" << 901;
+        QTest::newRow("within the stored key") << "nagy es tarsa" << 901;
+        QTest::newRow("first of many") << "cég 01" << 100;
+        QTest::newRow("in the middle") << "cég 0450" << 450;
+        QTest::newRow("last row") << "zöld" << 903;
+        QTest::newRow("before every row") << "aaa" << 0;
+        QTest::newRow("after every row") << "zz" << 0;
+        QTest::newRow("between two keys") << "cég 0450x" << 0;
+    }
+    void quickSearchInALongList()
+    {
+        // The search halves the ordered keys instead of reading every row:
+        // it must still find the first row whose whole name starts so.
+        QFETCH(QString, text);
+        QFETCH(int, expectedId);
+        Fixture fx;
+        QStringList sql{QStringLiteral("delete from ugyfel;")};
+        for (int i = 1; i <= 900; ++i) {
+            const QString name = QStringLiteral("Cég %1").arg(i, 4, 10, QLatin1Char('0'));
+            sql << QStringLiteral("insert into ugyfel values (%1, '%2', '%3', null, 'N');")
+                       .arg(i)
+                       .arg(name, zdb::foldSortKey(name).left(20));
+        }
+        const QString bt = QStringLiteral("Nagy és Társa Kereskedelmi Bt.");
+        const QString kft = QStringLiteral("Nagy és Társa Kereskedelmi Kft.");
+        sql << QStringLiteral("insert into ugyfel values (901, '%1', '%2', null, 'N');").arg(kft, zdb::foldSortKey(kft).left(20))
+            << QStringLiteral("insert into ugyfel values (902, '%1', '%2', null, 'N');").arg(bt, zdb::foldSortKey(bt).left(20))
+            << QStringLiteral("insert into ugyfel values (903, 'Zöld Kft.', 'ZOLD KFT.', null, 'N');");
+        testenv::execSql(fx.dir.filePath(QStringLiteral("grid.sqb")), sql.join(QLatin1Char('\n')));
+        zdb::Table &t = *fx.table;
+        t.open();
+        ListWidget w(&t);
+        w.sorter->sortBy(QStringLiteral("ugyfel_nev"), QStringLiteral("ügyfél"));
+        QCOMPARE(t.recordCount(), 903);
+        t.setCurrentRow(100);
+        const int before = t.value(QStringLiteral("ugyfel")).toInt();
+        w.header->searchBox()->setText(text);
+        QCOMPARE(t.value(QStringLiteral("ugyfel")).toInt(), expectedId ? expectedId : before);
     }
 
     void pictureCellsArePainted()
