@@ -14,9 +14,14 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -896,6 +901,15 @@ bool SearchIndexFile::reindexTables(sqlite3 *mainDb, Encoding encoding, const QS
     // The database is read first, in one snapshot, and let go before the
     // index is written: its readers and writers never wait for the index.
     std::vector<Entry> entries;
+    // The texts of a large database take hundreds of megabytes while the
+    // index is written; once freed they go back to the system instead of
+    // staying with an idle program.
+    const auto release = qScopeGuard([&entries] {
+        std::vector<Entry>().swap(entries);
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     exec(mainDb, "BEGIN");
     try {
         for (const SearchSource *s : sources) {
