@@ -503,6 +503,47 @@ void orderHungarian(QString &text, bool sortKeys)
         text = withoutFirstHungarian(text, sortKeys, &found);
 }
 
+// A file orders NULL before every value, and so last when descending; a
+// server the other way round. Every ORDER BY item that does not say where
+// its NULLs go is told the file's way.
+void nullsAsInAFile(QString &text)
+{
+    if (!text.contains(QLatin1String("order"), Qt::CaseInsensitive))
+        return;
+    const std::vector<Token> t = tokensOf(text);
+    const size_t n = t.size();
+    std::vector<std::pair<qsizetype, bool>> ends;   // where an item ends, whether it descends
+    for (size_t o = 0; o + 1 < n; ++o) {
+        if (!isWord(text, t[o], "order") || !isWord(text, t[o + 1], "by"))
+            continue;
+        const int depth = t[o].depth;
+        size_t item = o + 2;
+        for (size_t i = item; i <= n; ++i) {
+            const bool over = i == n || t[i].depth < depth
+                || (t[i].depth == depth
+                    && (isSign(text, t[i], ';')
+                        || isAnyWord(text, t[i], {"limit", "offset", "fetch", "for", "union", "intersect", "except",
+                                                  "select", "from", "where", "group", "having", "window",
+                                                  "returning", "rows", "range", "groups"})));
+            if (!over && !(t[i].depth == depth && isSign(text, t[i], ',')))
+                continue;
+            if (i > item) {
+                bool said = false;
+                for (size_t k = item; k < i; ++k)
+                    said = said || (t[k].depth == depth && isWord(text, t[k], "nulls"));
+                if (!said)
+                    ends.emplace_back(t[i - 1].end, isWord(text, t[i - 1], "desc"));
+            }
+            item = i + 1;
+            if (over)
+                break;
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it)
+        text.insert(it->first, it->second ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+}
+
 const QRegularExpression &today()
 {
     static const QRegularExpression re(QStringLiteral("\\s*\\(\\s*'now'\\s*,\\s*'localtime'\\s*\\)"),
@@ -614,6 +655,7 @@ ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
         ++i;
     }
     orderHungarian(text, sortKeys);
+    nullsAsInAFile(text);
     return out;
 }
 

@@ -50,8 +50,24 @@ QString serverSchema(const QString &fileSchema)
     }
     static const QRegularExpression index(QStringLiteral("CREATE\\s+(UNIQUE\\s+)?INDEX[^;]*"),
                                           QRegularExpression::CaseInsensitiveOption);
-    for (auto it = index.globalMatch(fileSchema); it.hasNext();)
-        out << it.next().captured(0).simplified();
+    // NULLs first in the index as in a file's order, which the statements
+    // ask for, so the index still gives the order.
+    static const QRegularExpression columnList(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    for (auto it = index.globalMatch(fileSchema); it.hasNext();) {
+        QString statement = it.next().captured(0).simplified();
+        const QRegularExpressionMatch m = columnList.match(statement);
+        if (m.hasMatch()) {
+            QStringList columns = m.captured(1).split(QLatin1Char(','));
+            for (QString &c : columns) {
+                c = c.trimmed();
+                if (!c.contains(QLatin1String("nulls"), Qt::CaseInsensitive))
+                    c += c.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive) ? QStringLiteral(" NULLS LAST")
+                                                                                : QStringLiteral(" NULLS FIRST");
+            }
+            statement = statement.left(m.capturedStart(1)) + columns.join(QStringLiteral(", ")) + statement.mid(m.capturedEnd(1));
+        }
+        out << statement;
+    }
     return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + serverSortKeySchema() + serverSearchSchema();
 }
 

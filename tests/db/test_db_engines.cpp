@@ -472,37 +472,50 @@ private Q_SLOTS:
         // that orders only by what it lists (DISTINCT, UNION) is ordered
         // from outside; what cannot be keyed stays bytes, and a number
         // stays a number (with COLLATE the server would read an integer).
-        QTest::newRow("collate number alone") << "order by 1 collate hungarian" << "order by 1" << 0;
+        QTest::newRow("collate number alone") << "order by 1 collate hungarian" << "order by 1 NULLS FIRST" << 0;
         QTest::newRow("collate name")
             << "select a, b from t order by a collate hungarian desc, b"
-            << "select a, b from t order by zentavo_sortkey(a) COLLATE \"C\" desc, a COLLATE \"C\" desc, b" << 0;
+            << "select a, b from t order by zentavo_sortkey(a) COLLATE \"C\" desc NULLS LAST, a COLLATE \"C\" desc NULLS LAST, "
+               "b NULLS FIRST" << 0;
         QTest::newRow("collate number")
             << "select x, coalesce(k, '') as k from t order by x, 2 collate hungarian"
-            << "select x, coalesce(k, '') as k from t order by x, zentavo_sortkey(coalesce(k, '')) COLLATE \"C\", "
-               "(coalesce(k, '')) COLLATE \"C\"" << 0;
+            << "select x, coalesce(k, '') as k from t order by x NULLS FIRST, zentavo_sortkey(coalesce(k, '')) COLLATE \"C\" NULLS FIRST, "
+               "(coalesce(k, '')) COLLATE \"C\" NULLS FIRST" << 0;
         QTest::newRow("collate output name")
             << "select t.a || ? as k from t order by k collate hungarian"
-            << "select t.a || $1 as k from t order by zentavo_sortkey(t.a || $1) COLLATE \"C\", (t.a || $1) COLLATE \"C\"" << 1;
+            << "select t.a || $1 as k from t order by zentavo_sortkey(t.a || $1) COLLATE \"C\" NULLS FIRST, "
+               "(t.a || $1) COLLATE \"C\" NULLS FIRST" << 1;
         QTest::newRow("collate distinct")
             << "SELECT DISTINCT COALESCE(kategoria, '') AS kategoria FROM termek ORDER BY 1 COLLATE hungarian;"
             << "SELECT * FROM (SELECT DISTINCT COALESCE(kategoria, '') AS kategoria FROM termek) AS zentavo_rendezett "
-               "ORDER BY zentavo_sortkey(zentavo_rendezett.kategoria) COLLATE \"C\", zentavo_rendezett.kategoria COLLATE \"C\";" << 0;
+               "ORDER BY zentavo_sortkey(zentavo_rendezett.kategoria) COLLATE \"C\" NULLS FIRST, "
+               "zentavo_rendezett.kategoria COLLATE \"C\" NULLS FIRST;" << 0;
         QTest::newRow("collate union")
             << "select a as k from t union select b from u order by k collate hungarian limit ?"
             << "SELECT * FROM (select a as k from t union select b from u) AS zentavo_rendezett order by "
-               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\", zentavo_rendezett.k COLLATE \"C\" limit $1" << 1;
+               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\" NULLS FIRST, zentavo_rendezett.k COLLATE \"C\" NULLS FIRST limit $1" << 1;
         QTest::newRow("collate inner query")
             << "select * from (select distinct k from t order by 1 collate hungarian) where k = ?"
             << "select * from (SELECT * FROM (select distinct k from t) AS zentavo_rendezett order by "
-               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\", zentavo_rendezett.k COLLATE \"C\") where k = $1" << 1;
+               "zentavo_sortkey(zentavo_rendezett.k) COLLATE \"C\" NULLS FIRST, zentavo_rendezett.k COLLATE \"C\" NULLS FIRST) "
+               "where k = $1" << 1;
         QTest::newRow("collate outside the union")
             << "select k from (select distinct k from t union select '' as k) as q order by k collate hungarian"
-            << "select k from (select distinct k from t union select '' as k) as q order by zentavo_sortkey(k) COLLATE \"C\", "
-               "k COLLATE \"C\"" << 0;
+            << "select k from (select distinct k from t union select '' as k) as q order by zentavo_sortkey(k) COLLATE \"C\" "
+               "NULLS FIRST, k COLLATE \"C\" NULLS FIRST" << 0;
         QTest::newRow("collate distinct unnamed")
             << "select distinct lower(a) from t order by 1 collate hungarian desc"
-            << "select distinct lower(a) from t order by 1 desc" << 0;
+            << "select distinct lower(a) from t order by 1 desc NULLS LAST" << 0;
         QTest::newRow("collate no order") << "where a = 'x' collate hungarian" << "where a = 'x' collate \"C\"" << 0;
+        // NULLs come first as in a file, last when descending, unless the
+        // statement says; ORDER BY inside a function or a window too.
+        QTest::newRow("nulls")
+            << "select a from (select a from t order by b desc limit 3) order by a, c nulls last"
+            << "select a from (select a from t order by b desc NULLS LAST limit 3) order by a NULLS FIRST, c nulls last" << 0;
+        QTest::newRow("nulls in calls")
+            << "select string_agg(a, ',' order by f(a, b)), row_number() over (order by d rows between 1 preceding and current row) from t"
+            << "select string_agg(a, ',' order by f(a, b) NULLS FIRST), row_number() over (order by d NULLS FIRST rows between 1 "
+               "preceding and current row) from t" << 0;
         QTest::newRow("today") << "where d < date('now', 'localtime') and date(d)" << "where d < CURRENT_DATE and date(d)" << 0;
         QTest::newRow("body") << "as $$ begin x := y like z; end $$" << "as $$ begin x := y like z; end $$" << 0;
     }
@@ -519,7 +532,7 @@ private Q_SLOTS:
         // A database without the sort-key function orders by bytes.
         QCOMPARE(toServerSql(BoundSql{QStringLiteral("select distinct a from t order by 1 collate hungarian, a collate hungarian"), {}, {}},
                              false).text,
-                 QStringLiteral("select distinct a from t order by 1, a collate \"C\""));
+                 QStringLiteral("select distinct a from t order by 1 NULLS FIRST, a collate \"C\" NULLS FIRST"));
     }
 
     // Lists ordered "COLLATE hungarian" come alike from a file and from a
@@ -555,6 +568,20 @@ private Q_SLOTS:
             reversed << *it;
         reversed.insert(1, QStringLiteral("Zebra"));   // listed twice here
         QCOMPARE(column(down, QStringLiteral("kategoria")), reversed);
+
+        // NULL comes before every value, and last when descending, on both.
+        Query nulls(&db.conn, QStringLiteral("SELECT termek FROM termek WHERE termek IN (5, 7, 12) ORDER BY kategoria"));
+        nulls.open();
+        QCOMPARE(column(nulls, QStringLiteral("termek")), (QStringList{"12", "7", "5"}));
+        Query nullsDown(&db.conn, QStringLiteral("SELECT termek FROM termek WHERE termek IN (5, 7, 12) ORDER BY kategoria DESC"));
+        nullsDown.open();
+        QCOMPARE(column(nullsDown, QStringLiteral("termek")), (QStringList{"5", "7", "12"}));
+        Table ordered(&db.conn, QStringLiteral("termek"));
+        ordered.setOrder(QStringLiteral("kategoria"));
+        ordered.setFilter(QStringLiteral("termek in (5, 7, 12)"));
+        ordered.setFiltered(true);
+        ordered.open();
+        QCOMPARE(ordered.textAt(0, ordered.fieldIndex(QStringLiteral("termek"))), QStringLiteral("12"));
     }
 
     // The server's sort key is the program's, for every character of the

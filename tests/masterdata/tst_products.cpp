@@ -92,8 +92,6 @@ private Q_SLOTS:
         QStringList cats;
         for (int r = 0; r < w->table()->recordCount(); ++r)
             cats << w->table()->textAt(r, w->table()->fieldIndex(QStringLiteral("kategoria")));
-        if (testenv::onServer())
-            QEXPECT_FAIL("", "a server orders a NULL sort key after the others, a file before them", Continue);
         QCOMPARE(cats, (QStringList{"", "", "Élelmiszer", "Festék", "Szerszám"}));
 
         w->aBezar->trigger();
