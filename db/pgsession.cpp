@@ -336,6 +336,14 @@ QString columnNameOf(const QString &s, const std::vector<Token> &t, size_t a, si
     return s.mid(t[b - 1].start, t[b - 1].end - t[b - 1].start);
 }
 
+// A word at an ORDER BY's own depth that ends its list: what follows it in
+// a query, or a window's frame.
+bool endsOrderBy(const QString &s, const Token &t)
+{
+    return isAnyWord(s, t, {"limit", "offset", "fetch", "for", "union", "intersect", "except", "select", "from", "where",
+                            "group", "having", "window", "returning", "rows", "range", "groups"});
+}
+
 QString textOf(const QString &s, const std::vector<Token> &t, size_t a, size_t b)
 {
     return b > a ? s.mid(t[a].start, t[b - 1].end - t[a].start) : QString();
@@ -387,8 +395,7 @@ QString withoutFirstHungarian(const QString &s, bool sortKeys, bool *found)
     for (size_t i = item; i < collate; ++i) {
         if (t[i].depth != depth)
             continue;
-        if (isAnyWord(s, t[i], {"limit", "offset", "fetch", "for", "union", "intersect", "except", "select", "from",
-                                "where", "group", "having", "window", "returning"}))
+        if (endsOrderBy(s, t[i]))
             return bytes;
         if (isSign(s, t[i], ','))
             item = i + 1;
@@ -520,11 +527,7 @@ void nullsAsInAFile(QString &text)
         size_t item = o + 2;
         for (size_t i = item; i <= n; ++i) {
             const bool over = i == n || t[i].depth < depth
-                || (t[i].depth == depth
-                    && (isSign(text, t[i], ';')
-                        || isAnyWord(text, t[i], {"limit", "offset", "fetch", "for", "union", "intersect", "except",
-                                                  "select", "from", "where", "group", "having", "window",
-                                                  "returning", "rows", "range", "groups"})));
+                || (t[i].depth == depth && (isSign(text, t[i], ';') || endsOrderBy(text, t[i])));
             if (!over && !(t[i].depth == depth && isSign(text, t[i], ',')))
                 continue;
             if (i > item) {

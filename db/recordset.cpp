@@ -261,11 +261,9 @@ void RecordSet::open()
         load(statement);
 }
 
-void RecordSet::close()
+void RecordSet::Impl::drop(RecordSet &rs)
 {
-    if (m_mode == Mode::Closed)
-        return;
-    Q_EMIT aboutToReset();
+    Impl *d = rs.d.get();
     std::vector<Row>().swap(d->rows);
     d->pages.clear();
     d->onDemand = false;
@@ -287,9 +285,17 @@ void RecordSet::close()
         d->byName.clear();
         d->autoFields = false;
     }
-    m_mode = Mode::Closed;
-    m_current = -1;
-    m_eof = true;
+    rs.m_mode = Mode::Closed;
+    rs.m_current = -1;
+    rs.m_eof = true;
+}
+
+void RecordSet::close()
+{
+    if (m_mode == Mode::Closed)
+        return;
+    Q_EMIT aboutToReset();
+    Impl::drop(*this);
     Q_EMIT reset();
     Q_EMIT modeChanged(m_mode);
     Impl::emitCurrent(*this);

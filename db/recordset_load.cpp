@@ -57,7 +57,6 @@ using loading::Slot;
 
 namespace {
 
-
 class BusyScope
 {
 public:
@@ -131,8 +130,8 @@ Binding bindResult(const Cursor &st, const Connection &conn, const QVector<Field
 }
 
 // The cells of the cursor's row as the slots take them: texts cut to their
-// column, dates checked. Returns the bytes read; false in `datesOk` when a
-// date cell is not a date (`badDate` names it).
+// column, dates checked. Returns the bytes read; the first date cell that is
+// no date is named in `badDate`.
 qint64 readCells(const Cursor &st, const std::vector<Slot> &slots, std::vector<CellRef> &cells, Encoding encoding,
                  QString *badDate)
 {
@@ -164,6 +163,16 @@ qint64 readCells(const Cursor &st, const std::vector<Slot> &slots, std::vector<C
 QString invalidDate(const QString &text)
 {
     return QStringLiteral("'%1' is not a valid date").arg(text);
+}
+
+// The slots of a page's result by its own columns: another desk may have
+// changed the table since the open.
+Binding bindPage(const Cursor &st, const Connection &conn, const QVector<FieldDef> &fields, int slotCount)
+{
+    Binding b = bindResult(st, conn, fields, false);
+    if (int(b.slots.size()) != slotCount || b.rowidColumn < 0)
+        throw Error(QStringLiteral("A tábla szerkezete megváltozott, frissítse a listát."));
+    return b;
 }
 
 int g_pageRows = 256;
@@ -241,19 +250,7 @@ void RecordSet::Impl::install(RecordSet &rs, Binding &&binding, Arena &arena, st
         try {
             prepare();
         } catch (...) {
-            std::vector<Row>().swap(d->rows);
-            d->pages.clear();
-            d->onDemand = false;
-            d->arena.clear();
-            d->goneBlock = nullptr;
-            if (d->autoFields) {
-                d->fields.clear();
-                d->byName.clear();
-                d->autoFields = false;
-            }
-            rs.m_mode = Mode::Closed;
-            rs.m_current = -1;
-            rs.m_eof = true;
+            drop(rs);
             Q_EMIT rs.reset();
             throw;
         }
@@ -394,15 +391,9 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
         own = pageConnection->query(pageStatement(pageTable, keys, size));
         st = own.get();
     }
-    // The slots by the columns of this result: another desk may have
-    // changed the table since the open.
-    const Binding binding = bindResult(*st, *pageConnection, fields, false);
-    if (int(binding.slots.size()) != slotCount || binding.rowidColumn < 0)
-        throw Error(QStringLiteral("A tábla szerkezete megváltozott, frissítse a listát."));
-
+    const Binding binding = bindPage(*st, *pageConnection, fields, slotCount);
     std::vector<CellRef> cells(size_t(slotCount) + 1);
-    std::vector<char> buffer;
-    std::vector<std::pair<int, size_t>> placedAt;   // row, offset in the buffer
+    PageBlocks blocks;
     QString badDate;
     while (st->next()) {
         const qint64 key = st->integer(binding.rowidColumn);
@@ -412,11 +403,7 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
         readCells(*st, binding.slots, cells, encoding, &badDate);
         if (!badDate.isNull() && strictReads)
             throw Error(invalidDate(badDate));
-        const size_t size = rowBlockSize(cells.data(), slotCount);
-        const size_t at = (buffer.size() + 7) & ~size_t(7);
-        buffer.resize(at + size);
-        writeRowBlock(buffer.data() + at, cells.data(), slotCount);
-        placedAt.emplace_back(it->second, at);
+        blocks.add(it->second, cells.data(), slotCount);
     }
     if (!badDate.isNull())
         readFailure = invalidDate(badDate);
@@ -424,11 +411,19 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     // A listed row the table no longer has was deleted elsewhere.
     for (const auto &w : wanted)
         rows[size_t(w.second)].cells = goneBlock;
-    keepPage(first, last, buffer, placedAt);
+    keepPage(first, last, blocks);
 }
 
-void RecordSet::Impl::keepPage(int first, int last, const std::vector<char> &buffer,
-                               const std::vector<std::pair<int, size_t>> &placedAt)
+void PageBlocks::add(int row, const CellRef *cells, int slotCount)
+{
+    const size_t size = rowBlockSize(cells, slotCount);
+    const size_t at = (bytes.size() + 7) & ~size_t(7);
+    bytes.resize(at + size);
+    writeRowBlock(bytes.data() + at, cells, slotCount);
+    placed.emplace_back(row, at);
+}
+
+void RecordSet::Impl::keepPage(int first, int last, const PageBlocks &blocks)
 {
     if (!keepAll && pages.size() >= size_t(g_pagesKept)) {
         size_t oldest = 0;
@@ -438,14 +433,14 @@ void RecordSet::Impl::keepPage(int first, int last, const std::vector<char> &buf
         dropPage(oldest);
     }
     Page page;
-    page.size = std::max<size_t>(buffer.size(), 8);
+    page.size = std::max<size_t>(blocks.bytes.size(), 8);
     page.mem = std::make_unique<char[]>(page.size);
-    if (!buffer.empty())
-        std::memcpy(page.mem.get(), buffer.data(), buffer.size());
+    if (!blocks.bytes.empty())
+        std::memcpy(page.mem.get(), blocks.bytes.data(), blocks.bytes.size());
     page.first = first;
     page.count = last - first;
     page.used = ++useClock;
-    for (const auto &p : placedAt)
+    for (const auto &p : blocks.placed)
         rows[size_t(p.first)].cells = reinterpret_cast<quint32 *>(page.mem.get() + p.second);
     pages.push_back(std::move(page));
     lastPage = pages.size() - 1;
@@ -462,14 +457,11 @@ bool RecordSet::Impl::streamPage(int first, int last)
         const auto *table = static_cast<const Table *>(owner);
         fresh->cursor = pageConnection->query(
             table->orderedSelect({QStringLiteral("*"), QStringLiteral("rowid as rowid")}, {}, {}));
-        fresh->binding = bindResult(*fresh->cursor, *pageConnection, fields, false);
-        if (int(fresh->binding.slots.size()) != slotCount || fresh->binding.rowidColumn < 0)
-            return false;
+        fresh->binding = bindPage(*fresh->cursor, *pageConnection, fields, slotCount);
         stream = std::move(fresh);
     }
     std::vector<CellRef> cells(size_t(slotCount) + 1);
-    std::vector<char> buffer;
-    std::vector<std::pair<int, size_t>> placedAt;
+    PageBlocks blocks;
     QString badDate;
     const Binding &b = stream->binding;
     while (stream && stream->next < first) {
@@ -492,14 +484,10 @@ bool RecordSet::Impl::streamPage(int first, int last)
         readCells(*stream->cursor, b.slots, cells, encoding, &badDate);
         if (!badDate.isNull())
             throw Error(invalidDate(badDate));
-        const size_t size = rowBlockSize(cells.data(), slotCount);
-        const size_t at = (buffer.size() + 7) & ~size_t(7);
-        buffer.resize(at + size);
-        writeRowBlock(buffer.data() + at, cells.data(), slotCount);
-        placedAt.emplace_back(row, at);
+        blocks.add(row, cells.data(), slotCount);
     }
-    if (!placedAt.empty())
-        keepPage(first, last, buffer, placedAt);
+    if (!blocks.placed.empty())
+        keepPage(first, last, blocks);
     return true;
 }
 
@@ -571,12 +559,6 @@ void RecordSet::Impl::dropPage(size_t index)
             rows[size_t(i)].cells = kUnloadedBlock;
     pages.erase(pages.begin() + std::ptrdiff_t(index));
     lastPage = 0;
-}
-
-void RecordSet::Impl::dropPages()
-{
-    while (!pages.empty())
-        dropPage(pages.size() - 1);
 }
 
 void RecordSet::Impl::rowInserted(int row)

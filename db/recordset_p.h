@@ -134,6 +134,14 @@ struct Page
     }
 };
 
+// Row blocks read for a page, one after another, and the rows they belong to.
+struct PageBlocks
+{
+    std::vector<char> bytes;
+    std::vector<std::pair<int, size_t>> placed;   // row, offset in `bytes`
+    void add(int row, const CellRef *cells, int slotCount);
+};
+
 struct RecordSet::Impl
 {
     QVector<FieldDef> fields;
@@ -167,8 +175,7 @@ struct RecordSet::Impl
     bool streamPage(int first, int last);
     // Keeps the blocks read for rows [first, last) as one page, dropping
     // the least recently used page when there are enough.
-    void keepPage(int first, int last, const std::vector<char> &buffer,
-                  const std::vector<std::pair<int, size_t>> &placedAt);
+    void keepPage(int first, int last, const PageBlocks &blocks);
     std::vector<qint64> placed;       // rows posted since the open, maybe off their order
     // Where each key stands, built when first asked for after a change.
     std::vector<int> positionByKey;   // indexed by key when the keys are dense
@@ -184,11 +191,12 @@ struct RecordSet::Impl
     static BoundSql pageStatement(const QString &table, const std::vector<qint64> &keys, int rows = 0);
     // A load's result becomes the record set's rows.
     // `prepare` runs once the rows are in place, before anyone is told.
+    // Everything a close lets go, and the mode closed; nobody is told.
+    static void drop(RecordSet &rs);
     static void install(RecordSet &rs, loading::Binding &&binding, Arena &arena, std::vector<Row> &rows,
                         Encoding encoding, const std::function<void()> &prepare = {});
     void touch(int row);
     void dropPage(size_t index);
-    void dropPages();
     void rowInserted(int row);        // keeps the pages' places as rows move
     void rowErased(int row);
     int positionOfKey(qint64 key);    // -1 when the key is not listed
