@@ -114,7 +114,8 @@ bool upToDate(const QString &path, TaskMix mix, int rows)
                             });
 }
 
-// A new database with the program's schema, open, in a transaction.
+} // namespace
+
 sqlite3 *newDatabase(const QString &path)
 {
     QFile schemaFile(QStringLiteral(ZENTAVO_SCHEMA_FILE));
@@ -140,6 +141,8 @@ void finishDatabase(sqlite3 *db)
     check(sqlite3_exec(db, version.constData(), nullptr, nullptr, nullptr), db, "version");
     sqlite3_close(db);
 }
+
+namespace {
 
 void makeTaskDatabase(const QString &path, TaskMix mix, int rows)
 {

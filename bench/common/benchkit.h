@@ -48,6 +48,11 @@ enum class TaskMix {
 // once and kept; remade when its row count or data version does not match.
 // The first kRows tasks are the same whatever `rows` is.
 QString taskDatabase(const QString &dir, TaskMix mix, int rows = kRows);
+// A new database at `path` with the program's schema, open, in a write
+// transaction, for a data maker to fill; finishDatabase commits, stamps the
+// data version and closes it.
+sqlite3 *newDatabase(const QString &path);
+void finishDatabase(sqlite3 *db);
 // "100k", "1m": how the data files name their row counts.
 QString rowCountName(int rows);
 

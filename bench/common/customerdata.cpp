@@ -40,17 +40,8 @@ QString customerTemplate(const QString &dir, int rows)
     if (QFile::exists(path))
         return path;
     std::fprintf(stderr, "making %s ...\n", qPrintable(path));
-    QFile schema(QStringLiteral(ZENTAVO_SCHEMA_FILE));
-    if (!schema.open(QIODevice::ReadOnly))
-        zbench::fail("no schema");
     const QString tmp = path + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    sqlite3 *db = nullptr;
-    zbench::check(sqlite3_open(QFile::encodeName(tmp).constData(), &db), db, "open");
-    zbench::check(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
-    // The name and contact indexes take rows in random key order.
-    zbench::check(sqlite3_exec(db, "pragma cache_size = -262144", nullptr, nullptr, nullptr), db, "cache");
-    zbench::check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3 *db = zbench::newDatabase(tmp);
     sqlite3_stmt *st = nullptr;
     zbench::check(sqlite3_prepare_v2(db,
                                      "insert into ugyfel (ugyfel, ugyfelkod, ugyfel_nev, kapcsolattarto, telefon, varos,"
@@ -69,8 +60,7 @@ QString customerTemplate(const QString &dir, int rows)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    zbench::check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    zbench::finishDatabase(db);
     QFile::rename(tmp, path);
     return path;
 }

@@ -34,14 +34,6 @@ void bindText(sqlite3_stmt *st, int i, const QString &text)
     sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
-QString schemaText()
-{
-    QFile f(QStringLiteral(ZENTAVO_SCHEMA_FILE));
-    if (!f.open(QIODevice::ReadOnly))
-        zbench::fail("schema file");
-    return QString::fromUtf8(f.readAll());
-}
-
 // The 300,000-record database, made once and kept in the data folder.
 QString searchDatabase(const QString &dir)
 {
@@ -49,11 +41,7 @@ QString searchDatabase(const QString &dir)
     if (QFile::exists(path))
         return path;
     const QString tmp = path + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    sqlite3 *db = nullptr;
-    zbench::check(sqlite3_open(QFile::encodeName(tmp).constData(), &db), db, "open");
-    zbench::check(sqlite3_exec(db, schemaText().toUtf8().constData(), nullptr, nullptr, nullptr), db, "schema");
-    zbench::check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3 *db = zbench::newDatabase(tmp);
     Rng rng;
     sqlite3_stmt *task = nullptr, *note = nullptr, *cust = nullptr;
     zbench::check(sqlite3_prepare_v2(db, "INSERT INTO dolog3 (dolog3, datum, rovid, leiras, kesz, statusz) VALUES (?1, ?2, ?3, ?4, 'N', 0)", -1, &task, nullptr), db, "prep");
@@ -86,8 +74,7 @@ QString searchDatabase(const QString &dir)
     sqlite3_finalize(task);
     sqlite3_finalize(note);
     sqlite3_finalize(cust);
-    zbench::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    zbench::finishDatabase(db);
     QFile::rename(tmp, path);
     return path;
 }

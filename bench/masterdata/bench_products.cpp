@@ -64,16 +64,8 @@ QString masterDatabase(const QString &dir)
     const QString path = QDir(dir).filePath(QStringLiteral("bench_masterdata_v%1.sqb").arg(kDataVersion));
     if (QFile::exists(path))
         return path;
-    QFile schema(QStringLiteral(ZENTAVO_SCHEMA_FILE));
-    if (!schema.open(QIODevice::ReadOnly))
-        zbench::fail("schema file not found");
-    const QByteArray schemaSql = schema.readAll();
     const QString tmp = path + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    sqlite3 *db = nullptr;
-    zbench::check(sqlite3_open(QFile::encodeName(tmp).constData(), &db), db, "create");
-    zbench::check(sqlite3_exec(db, schemaSql.constData(), nullptr, nullptr, nullptr), db, "schema");
-    zbench::check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3 *db = zbench::newDatabase(tmp);
     sqlite3_stmt *pr = nullptr;
     zbench::check(sqlite3_prepare_v2(db,
                                      "INSERT INTO termek (termek, cikkszam, termek_nev, megjegyzes, vanmegj, kategoria, "
@@ -118,8 +110,7 @@ QString masterDatabase(const QString &dir)
     }
     sqlite3_finalize(pr);
     sqlite3_finalize(pj);
-    zbench::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    zbench::finishDatabase(db);
     QFile::rename(tmp, path);
     return path;
 }
