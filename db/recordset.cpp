@@ -272,6 +272,7 @@ void RecordSet::Impl::drop(RecordSet &rs)
     d->goneBlock = nullptr;
     d->readFailure.clear();
     d->placed.clear();
+    d->seek = {};
     std::vector<int>().swap(d->positionByKey);
     std::vector<std::pair<qint64, int>>().swap(d->positionPairs);
     d->positionsBuilt = false;

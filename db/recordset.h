@@ -296,6 +296,12 @@ public:
     void setGuardReadValues(bool on) { m_guardValues = on; }
     bool guardsReadValues() const { return m_guardValues; }
 
+    // In a list whose order begins with `field` ascending: the first row
+    // whose value of it stands at or after `value` as the database orders
+    // them, and that value in `found`; -1 when none. Rows read on demand
+    // are sought once through the table's index, rows in memory by halving.
+    int seekOrdered(int field, const QString &value, QString *found = nullptr);
+
     // Why an update or delete of the current row changed no row: the row
     // still there (by rowid and identifier) was changed, else it was deleted.
     RowConflict::Kind conflictKind() const;

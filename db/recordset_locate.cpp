@@ -266,3 +266,111 @@ bool RecordSet::locate(const QString &fields, const QVariant &values, int option
 }
 
 } // namespace zdb
+
+namespace zdb {
+
+int Table::seekOrdered(int field, const QString &value, QString *found)
+{
+    if (!isOpen() || field < 0 || field >= d->fields.size())
+        return -1;
+    Impl::checkBrowseMode(*this);
+    const int n = recordCount();
+    const auto answer = [&](int row, const QString &text) {
+        if (found)
+            *found = row >= 0 ? text : QString();
+        return row;
+    };
+    // Every text, an empty one too, stands at or after the empty text.
+    if (value.isEmpty() || n == 0)
+        return answer(n > 0 ? 0 : -1, n > 0 ? textAt(0, field) : QString());
+
+    const FieldDef &def = d->fields[field];
+    const int slot = d->slotOfField(field);
+    // Texts compared as the database compares them: by their stored bytes.
+    const QByteArray sought = encodeText(value, d->encoding);
+    const auto before = [&](const QString &text) { return encodeText(text, d->encoding) < sought; };
+    const QStringView order = QStringView(m_order).trimmed();
+    const bool byField = order.startsWith(def.name, Qt::CaseInsensitive)
+        && (order.size() == def.name.size() || order[def.name.size()] == QLatin1Char(','));
+    if (d->onDemand && slot >= 0 && !def.calculated && byField) {
+        // One step of the table's index instead of a page read per halving.
+        // A few rows more are asked for: rows added elsewhere since the open
+        // are not listed, rows posted here may stand off their order.
+        Impl::Seek &seek = d->seek;
+        if (seek.statement.sql.isEmpty() || seek.field != def.name || seek.order != m_order
+            || seek.filter != m_filter || seek.filtered != m_filtered) {
+            seek.field = def.name;
+            seek.order = m_order;
+            seek.filter = m_filter;
+            seek.filtered = m_filtered;
+            seek.statement = orderedSelect({def.name, QStringLiteral("rowid")}, def.name + QStringLiteral(" >= ?"), {value});
+            seek.statement.sql += QStringLiteral(" limit 64");
+            seek.valueAt = int(seek.statement.values.size()) - 1;
+            seek.lastRow = -1;
+        }
+        // Typing on: while the row found last still starts with the longer
+        // text, it is that text's first row too, as every row before it
+        // stands before the shorter one. A change of the rows since forgets it.
+        if (seek.lastRow >= 0 && d->positionsBuilt && seek.lastRow < n
+            && d->rows[size_t(seek.lastRow)].key == seek.lastKey && value.startsWith(seek.lastValue)
+            && seek.lastFound.startsWith(value))
+            return answer(seek.lastRow, seek.lastFound);
+        // The filter's values may change without its text.
+        for (int i = 0; i < seek.valueAt; ++i)
+            seek.statement.values[i] = m_filterParams.value(i);
+        seek.statement.values[seek.valueAt] = value;
+        const std::unique_ptr<Cursor> st = openedConnection()->query(seek.statement);
+        int best = -1;
+        QString bestText;
+        bool listedSeen = false;
+        int stepped = 0;
+        while (st->next()) {
+            ++stepped;
+            const qint64 key = st->integer(1);
+            if (std::find(d->placed.begin(), d->placed.end(), key) != d->placed.end())
+                continue;
+            const int row = d->positionOfKey(key);
+            if (row < 0)
+                continue;
+            listedSeen = true;
+            qsizetype size = st->isNull(0) ? 0 : st->size(0);
+            const char *data = st->data(0);
+            const int cut = d->slotCut[size_t(slot)];
+            if (data && cut > 0 && size > cut)
+                size = cutToChars(data, size, cut, d->encoding);
+            best = row;
+            bestText = data ? decodeText(data, size, d->encoding) : QString();
+            break;
+        }
+        if (listedSeen || stepped < 64) {
+            for (const qint64 key : d->placed) {
+                const int row = d->positionOfKey(key);
+                if (row < 0)
+                    continue;
+                const QString text = textAt(row, field);
+                if (!before(text) && (best < 0 || encodeText(text, d->encoding) < encodeText(bestText, d->encoding))) {
+                    best = row;
+                    bestText = text;
+                }
+            }
+            seek.lastRow = best;
+            seek.lastValue = value;
+            seek.lastFound = bestText;
+            seek.lastKey = best >= 0 ? d->rows[size_t(best)].key : 0;
+            return answer(best, bestText);
+        }
+        // Many rows added elsewhere: the rows listed are halved below.
+    }
+
+    int low = 0, high = n;
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (before(textAt(mid, field)))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return answer(low < n ? low : -1, low < n ? textAt(low, field) : QString());
+}
+
+} // namespace zdb

@@ -177,6 +177,19 @@ struct RecordSet::Impl
     // the least recently used page when there are enough.
     void keepPage(int first, int last, const PageBlocks &blocks);
     std::vector<qint64> placed;       // rows posted since the open, maybe off their order
+    // The index seek of the incremental search, kept while the field, order
+    // and filter it was made for hold: a keystroke asks it again and again.
+    struct Seek
+    {
+        QString field, order, filter;
+        bool filtered = false;
+        BoundSql statement;
+        int valueAt = 0;              // where the sought value stands in the values
+        // The last answer: the value sought, the row found and its key and value.
+        QString lastValue, lastFound;
+        int lastRow = -1;
+        qint64 lastKey = 0;
+    } seek;
     // Where each key stands, built when first asked for after a change.
     std::vector<int> positionByKey;   // indexed by key when the keys are dense
     std::vector<std::pair<qint64, int>> positionPairs;   // else sorted by key

@@ -105,10 +105,9 @@ void GridSorter::search(const QString &text)
     const int before = m_table->currentRow();
     bool found = false;
     try {
-        const int column = m_grid ? m_grid->columnOfField(m_sortField) : -1;
-        const GridColumn *col = m_grid ? m_grid->column(column) : nullptr;
+        const GridColumn *col = m_grid ? m_grid->column(m_grid->columnOfField(m_sortField)) : nullptr;
         if (col && col->orderField().compare(m_sortField, Qt::CaseInsensitive) != 0)
-            found = locateByKey(text);
+            found = locateByKey(text, m_table->fieldIndex(col->orderField()));
         else
             found = m_table->locate(m_sortField, text, zdb::LocateCaseInsensitive | zdb::LocatePartial);
     } catch (const std::exception &) {
@@ -124,13 +123,13 @@ void GridSorter::search(const QString &text)
         } catch (const std::exception &) {
         }
     }
-    if (m_grid) {
+    // A row the search moved to has moved the grid; else it is brought
+    // back into view.
+    if (m_grid && m_table->currentRow() == before)
         m_grid->syncFromRecordSet();
-        m_grid->scrollToCurrent();
-    }
 }
 
-bool GridSorter::locateByKey(const QString &text)
+bool GridSorter::locateByKey(const QString &text, int keyField)
 {
     // The rows lie in sort-key order, so the search reads names the way the key
     // does: "ovari" finds "Óvári" and "Ováry" alike.
@@ -141,27 +140,23 @@ bool GridSorter::locateByKey(const QString &text)
     const int n = m_table->recordCount();
     const auto hit = [&](int row) { return zdb::foldSortKey(m_table->textAt(row, field)).startsWith(key); };
 
-    const int column = m_grid ? m_grid->columnOfField(m_sortField) : -1;
-    const GridColumn *col = m_grid ? m_grid->column(column) : nullptr;
-    const int keyField = col ? m_table->fieldIndex(col->orderField()) : -1;
     if (keyField >= 0) {
         // The stored keys are ordered: the rows whose key starts as the
-        // searched one does stand together, found by halving, so a list of
-        // any length is searched by reading a few rows.
+        // searched one does stand together, found by the table's order, so
+        // a list of any length is searched by reading a few rows.
         const auto keyAt = [&](int row) { return m_table->textAt(row, keyField); };
         // A stored key is the folded first 20 characters of its text (less
         // where its column is narrower).
         const int size = m_table->field(keyField).size;
         const QString stored = key.left(size > 0 ? qMin(size, 20) : 20);
-        int low = 0, high = n;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (keyAt(mid) < stored)
-                low = mid + 1;
-            else
-                high = mid;
+        QString first;
+        int row = m_table->seekOrdered(keyField, stored, &first);
+        if (row >= 0 && stored.size() == key.size() && first.startsWith(stored)) {
+            // The key holds the whole searched text: its row is the one.
+            m_table->setCurrentRow(row);
+            return true;
         }
-        for (int row = low; row < n && keyAt(row).startsWith(stored); ++row) {
+        for (; row >= 0 && row < n && keyAt(row).startsWith(stored); ++row) {
             if (hit(row)) {
                 m_table->setCurrentRow(row);
                 return true;

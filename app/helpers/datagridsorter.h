@@ -57,7 +57,9 @@ Q_SIGNALS:
     void sorted(const QString &field);
 
 private:
-    bool locateByKey(const QString &text);
+    // The first row whose text starts as `text` does, through the ordered
+    // keys of `keyField` (-1: row by row).
+    bool locateByKey(const QString &text, int keyField);
     void onTitleClicked(int logicalColumn);
 
     bool m_lastFound = true;

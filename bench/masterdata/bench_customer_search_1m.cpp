@@ -1,10 +1,15 @@
 // The customer list over 1,000,000 customers, sorted by name as it opens:
-//   customer_search_1m  per keystroke: name prefixes typed letter by letter
-//                       into the list's quick search box (each letter finds
-//                       the first customer whose name begins with the text
-//                       and scrolls the grid to it), against a plain C loop
-//                       seeking the name's sort-key index for each of the
-//                       same texts (the folded key bound, one row stepped)
+//   customer_search_1m        per keystroke: name prefixes searched letter by
+//                             letter by the list's quick search (each text
+//                             finds the first customer whose name begins so
+//                             and scrolls the grid to it: what a change of the
+//                             search box's text runs), against a plain C loop
+//                             seeking the name's sort-key index for each of
+//                             the same texts (the folded key bound, one row
+//                             stepped)
+//   customer_search_1m_typed  the same texts typed into the search box: the
+//                             box's own text layout on top, the same on a
+//                             list of any length
 
 #include "bench/common/benchkit.h"
 #include "bench/common/customerdata.h"
@@ -13,6 +18,7 @@
 
 #include "app/helpers/appcore.h"
 #include "app/helpers/datagrid.h"
+#include "app/helpers/datagridsorter.h"
 #include "app/helpers/listheader.h"
 #include "db/codec.h"
 #include "db/connection.h"
@@ -23,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <sqlite3.h>
 
@@ -130,17 +137,28 @@ int main(int argc, char **argv)
         for (const QString &p : typed)
             keystrokes += int(p.size());
 
-        // Each prefix typed letter by letter; the box is emptied between them
-        // and the grid painted, as a user would see it, outside the timing.
-        const auto typeAll = [&] {
+        GridSorter *sorter = w->sorter();
+        if (!sorter)
+            zbench::fail("customer_search_1m: the list has no quick search");
+        // Each prefix letter by letter, typed or searched as the box's text
+        // changes; the box is emptied between them and the grid painted, as a
+        // user would see it, outside the timing.
+        const auto typeAll = [&](bool intoBox) {
             double ms = 0;
             for (const QString &p : typed) {
                 box->clear();
                 w->grid()->viewport()->grab();
                 for (int n = 1; n <= p.size(); ++n) {
                     QElapsedTimer t;
-                    t.start();
-                    box->setText(p.left(n));
+                    if (intoBox) {
+                        t.start();
+                        box->setText(p.left(n));
+                    } else {
+                        const QSignalBlocker quiet(box);
+                        box->setText(p.left(n));
+                        t.start();
+                        sorter->search(p.left(n));
+                    }
                     ms += zbench::msSince(t);
                 }
                 const int id = tbl->value(QStringLiteral("ugyfel")).toInt();
@@ -164,19 +182,22 @@ int main(int argc, char **argv)
         };
 
         // One of each first: the file cache and the found rows are warm for both.
-        typeAll();
+        typeAll(true);
         seekAll();
-        std::vector<double> ours, limit;
+        std::vector<double> ours, typedIn, limit;
         for (int run = 0; run < kRuns; ++run) {
             if (run % 2 == 0) {
-                ours.push_back(typeAll() / keystrokes);
+                ours.push_back(typeAll(false) / keystrokes);
+                typedIn.push_back(typeAll(true) / keystrokes);
                 limit.push_back(seekAll() / keystrokes);
             } else {
                 limit.push_back(seekAll() / keystrokes);
-                ours.push_back(typeAll() / keystrokes);
+                typedIn.push_back(typeAll(true) / keystrokes);
+                ours.push_back(typeAll(false) / keystrokes);
             }
         }
         zbench::report("customer_search_1m", ours, limit, 3);
+        zbench::report("customer_search_1m_typed", typedIn, limit, 3);
         delete w;
     } catch (const std::exception &e) {
         zbench::fail(e.what());

@@ -522,6 +522,67 @@ private Q_SLOTS:
 
     // Posting a far row, inserting, giving an insert up, deleting and going
     // back to a bookmark, with pages dropped and read again in between.
+    // The first row at or after a text in the list's order is where the
+    // database's own comparison puts it: texts typed on letter by letter,
+    // misses between rows, accented letters, a filter, and a delete that
+    // moves the rows after an answer was given.
+    void seekOrdered_data()
+    {
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<QString>("where");
+        addReadings([](const char *p, int reading) {
+            QTest::addRow("%s/every row", p) << reading << QString();
+            QTest::addRow("%s/filtered", p) << reading << QStringLiteral("csoport <> 2");
+        });
+    }
+    void seekOrdered()
+    {
+        QFETCH(int, reading);
+        QFETCH(QString, where);
+        OPEN_DB(db);
+        Table t;
+        db.declare(t, RecordSet::Reading(reading));
+        t.setOrder(QStringLiteral("nev"));
+        if (!where.isEmpty()) {
+            t.setFilter(QStringLiteral("csoport <> ?"), {2});
+            t.setFiltered(true);
+        }
+        t.open();
+        const int nev = t.fieldIndex(QStringLiteral("nev"));
+        // The rows the database counts before the text.
+        const auto expected = [&](const QString &value) {
+            if (value.isEmpty())
+                return 0;
+            Query q(&db.conn, QStringLiteral("select count(*) from sor where (nev is null or nev < :v)")
+                                  + (where.isEmpty() ? QString() : QStringLiteral(" and ") + where));
+            q.setParam(QStringLiteral("v"), value);
+            q.open();
+            const int before = q.valueAt(0, 0).toInt();
+            return before < t.recordCount() ? before : -1;
+        };
+        const QStringList texts = {QString(), QStringLiteral("K"), QStringLiteral("Ká"), QStringLiteral("Kál"),
+                                   QStringLiteral("Kálm"), QStringLiteral("Kálmx"), QStringLiteral("Kálmán 5"),
+                                   QStringLiteral("Ábel"), QStringLiteral("Z"), QStringLiteral("Zöld Úr"),
+                                   QStringLiteral("Zöld Úr!"), QStringLiteral("kov"), QStringLiteral("zzz"),
+                                   QStringLiteral("ŐRS"), QStringLiteral("Ő"), QStringLiteral("A")};
+        for (const QString &text : texts) {
+            QString found;
+            const int row = t.seekOrdered(nev, text, &found);
+            QCOMPARE(row, expected(text));
+            if (row >= 0)
+                QCOMPARE(found, t.textAt(row, nev));
+        }
+
+        // A row before the answer deleted: the typing on finds the row one up.
+        const int kal = t.seekOrdered(nev, QStringLiteral("Kál"));
+        QVERIFY(kal > 0);
+        t.setCurrentRow(0);
+        t.remove();
+        QCOMPARE(t.seekOrdered(nev, QStringLiteral("Kálm")), kal - 1);
+        QCOMPARE(t.seekOrdered(nev, QStringLiteral("Kálm")), expected(QStringLiteral("Kálm")));
+        verifyCache(t);
+    }
+
     void postInsertDeleteBookmarks_data()
     {
         QTest::addColumn<int>("reading");

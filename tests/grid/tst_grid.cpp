@@ -392,23 +392,39 @@ private Q_SLOTS:
 
     void quickSearchInALongList_data()
     {
+        QTest::addColumn<int>("reading");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expectedId");   // 0: nothing found, the row stays
-        // Names that share their first 20 letters share their stored key.
-        QTest::newRow("past the stored key") << "nagy es tarsa kereskedelmi b" << 902;
-        QTest::newRow("past the stored key, the other") << "NAGY ÉS TÁRSA KERESKEDELMI K" << 901;
-        QTest::newRow("within the stored key") << "nagy es tarsa" << 901;
-        QTest::newRow("first of many") << "cég 01" << 100;
-        QTest::newRow("in the middle") << "cég 0450" << 450;
-        QTest::newRow("last row") << "zöld" << 903;
-        QTest::newRow("before every row") << "aaa" << 0;
-        QTest::newRow("after every row") << "zz" << 0;
-        QTest::newRow("between two keys") << "cég 0450x" << 0;
+        const struct
+        {
+            const char *name;
+            const char *text;
+            int id;
+        } cases[] = {
+            // Names that share their first 20 letters share their stored key.
+            {"past the stored key", "nagy es tarsa kereskedelmi b", 902},
+            {"past the stored key, the other", "NAGY ÉS TÁRSA KERESKEDELMI K", 901},
+            {"within the stored key", "nagy es tarsa", 901},
+            {"first of many", "cég 01", 100},
+            {"in the middle", "cég 0450", 450},
+            {"last row", "zöld", 903},
+            {"before every row", "aaa", 0},
+            {"after every row", "zz", 0},
+            {"between two keys", "cég 0450x", 0},
+            // Added by another desk after the open: not listed until a refresh.
+            {"a row not listed yet", "cég 0450a", 0},
+            {"past rows not listed yet", "cég 0451", 451},
+        };
+        for (const auto reading : {zdb::RecordSet::Reading::Full, zdb::RecordSet::Reading::OnDemand})
+            for (const auto &c : cases)
+                QTest::addRow("%s, %s", reading == zdb::RecordSet::Reading::Full ? "full" : "ondemand", c.name)
+                    << int(reading) << QString::fromUtf8(c.text) << c.id;
     }
     void quickSearchInALongList()
     {
         // The search halves the ordered keys instead of reading every row:
         // it must still find the first row whose whole name starts so.
+        QFETCH(int, reading);
         QFETCH(QString, text);
         QFETCH(int, expectedId);
         Fixture fx;
@@ -426,10 +442,18 @@ private Q_SLOTS:
             << QStringLiteral("insert into ugyfel values (903, 'Zöld Kft.', 'ZOLD KFT.', null, 'N');");
         testenv::execSql(fx.dir.filePath(QStringLiteral("grid.sqb")), sql.join(QLatin1Char('\n')));
         zdb::Table &t = *fx.table;
+        t.setReading(zdb::RecordSet::Reading(reading));
         t.open();
         ListWidget w(&t);
         w.sorter->sortBy(QStringLiteral("ugyfel_nev"), QStringLiteral("ügyfél"));
         QCOMPARE(t.recordCount(), 903);
+        // More rows than one look of the index takes, all before 451.
+        QStringList elsewhere;
+        for (int i = 0; i < 100; ++i)
+            elsewhere << QStringLiteral("insert into ugyfel values (%1, 'Cég 0450a%2', 'CEG 0450A%2', null, 'N');")
+                             .arg(1000 + i)
+                             .arg(i, 3, 10, QLatin1Char('0'));
+        testenv::execSql(fx.dir.filePath(QStringLiteral("grid.sqb")), elsewhere.join(QLatin1Char('\n')));
         t.setCurrentRow(100);
         const int before = t.value(QStringLiteral("ugyfel")).toInt();
         w.header->searchBox()->setText(text);
