@@ -160,8 +160,10 @@ void Connection::open()
     m_version = QString::fromLatin1(sqlite3_libversion());
 
     sqlite3 *db = nullptr;
+    // One thread uses a connection (the search threads open their own), so
+    // it goes without the per-call locking that costs a tenth of a read.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (!db || rc != SQLITE_OK) {
         // A handle that comes with an error is of no use; report the failure now
         // rather than at the first statement.

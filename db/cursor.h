@@ -26,6 +26,14 @@ public:
     virtual const char *data(int column) const = 0;
     virtual qsizetype size(int column) const = 0;
     virtual qint64 integer(int column) const = 0;
+    // A cell's bytes and their count at once, nullptr for a null: what a
+    // row read asks of every cell.
+    virtual const char *cell(int column, qsizetype &size) const
+    {
+        const char *p = isNull(column) ? nullptr : data(column);
+        size = p ? this->size(column) : 0;
+        return p;
+    }
 };
 
 } // namespace zdb

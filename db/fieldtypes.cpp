@@ -80,24 +80,37 @@ ColumnType columnTypeOf(const QString &declaredType)
     return {FieldKind::Text, 255};
 }
 
-QString dateToText(const QDate &date)
+namespace {
+
+// "yyyy<sep>mm<sep>dd" and `end`, written digit by digit: lists format a
+// date for every shown cell, and QString::arg costs ten times as much.
+QString formatDate(const QDate &date, char16_t sep, char16_t end)
 {
     if (!date.isValid())
         return QString();
-    return QStringLiteral("%1.%2.%3.")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    const int y = date.year(), m = date.month(), d = date.day();
+    if (y < 0 || y > 9999)
+        return QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) + QChar(sep)
+            + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) + QChar(sep)
+            + QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')) + (end ? QString(QChar(end)) : QString());
+    const char16_t digits[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),   sep,
+                               char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
+                               sep,                       char16_t(u'0' + d / 10),
+                               char16_t(u'0' + d % 10),   end};
+    return QString(reinterpret_cast<const QChar *>(digits), end ? 11 : 10);
+}
+
+} // namespace
+
+QString dateToText(const QDate &date)
+{
+    return formatDate(date, u'.', u'.');
 }
 
 QString dateToSql(const QDate &date)
 {
-    if (!date.isValid())
-        return QString();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return formatDate(date, u'-', 0);
 }
 
 namespace {

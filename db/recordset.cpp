@@ -76,8 +76,14 @@ QString RecordSet::Impl::storedText(const Row &row, int field) const
         }
         return textForm(storedValue(row, field));
     }
-    if (kind == FieldKind::Date)
+    if (kind == FieldKind::Date) {
+        // A stored date straight to its text form, without a QVariant.
+        const CellRef c = cellOf(row, slot, slotCount);
+        int y, m, d;
+        if (!c.null && readDate(c.data, c.size, y, m, d) == DateRead::Ok)
+            return dateToText(QDate(y, m, d));
         return textForm(storedValue(row, field));
+    }
     const CellRef c = cellOf(row, slot, slotCount);
     return c.null ? QString() : decodeText(c.data, c.size, encoding);
 }
@@ -310,6 +316,11 @@ RecordSet::StrictReads::StrictReads(const RecordSet &rs) : m_rs(rs)
 RecordSet::StrictReads::~StrictReads()
 {
     m_rs.d->endStrict();
+}
+
+void RecordSet::setShownRows(int rows)
+{
+    d->shownRows = qMax(0, rows);
 }
 
 int RecordSet::cachedRows() const

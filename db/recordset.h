@@ -127,6 +127,9 @@ public:
     // defaults suit a grid. Tests set small pages to see pages dropped and
     // read again.
     static void setPaging(int rowsPerPage, int pagesKept);
+    // Rows a view of the set shows at once: a jump to a row with none near
+    // it in memory reads about so many (a quarter page while no view says).
+    void setShownRows(int rows);
     // Rows whose cells are in memory now: every row of a full reading.
     int cachedRows() const;
     // A row deleted elsewhere after the open, found so when its page was

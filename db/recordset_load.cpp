@@ -139,12 +139,12 @@ qint64 readCells(const Cursor &st, const std::vector<Slot> &slots, std::vector<C
     for (size_t s = 0; s < slots.size(); ++s) {
         const Slot &sl = slots[s];
         CellRef &c = cells[s];
-        const char *p = st.isNull(sl.column) ? nullptr : st.data(sl.column);
+        qsizetype n = 0;
+        const char *p = st.cell(sl.column, n);
         if (!p) {
             c = CellRef();
             continue;
         }
-        const qsizetype n = st.size(sl.column);
         taken += n;
         c.null = false;
         c.data = p;
@@ -366,10 +366,13 @@ void RecordSet::Impl::readPage(int row, Cursor *opened)
     const int n = int(rows.size());
     const auto loaded = [&](int i) { return i >= 0 && i < n && rows[size_t(i)].cells != kUnloadedBlock; };
     // A row next to none in memory was jumped to (the scroll bar dragged,
-    // a row located): a quarter page from it fills the screen there. Rows
+    // a row located): the screen there is read, a few rows more above and
+    // below, or a quarter page while no view said how many it shows. Rows
     // read one after another take whole pages.
     const bool jump = !opened && !loaded(row - 1) && !loaded(row + 1);
-    const int size = jump ? qMax(1, g_pageRows / 4) : g_pageRows;
+    const int size = !jump ? g_pageRows
+        : shownRows > 0 ? qMin(g_pageRows, shownRows + shownRows / 4 + 2)
+                        : qMax(1, g_pageRows / 4);
     const int first = jump ? qMax(0, row - size / 8) : row / g_pageRows * g_pageRows;
     const int last = qMin(n, first + size);
     if (!opened && !jump && strictReads > 0 && !pageConnection->isServer())

@@ -168,6 +168,7 @@ struct RecordSet::Impl
     QString readFailure;              // why the last page could not be read
     int strictReads = 0;              // while set, a failed page read throws
     bool keepAll = false;             // no page is dropped until the next open
+    int shownRows = 0;                // rows a view shows at once; 0: unknown
     // While strict reads walk the rows of a file database in order, one
     // statement reads them in order instead of a query per page.
     std::shared_ptr<loading::Stream> stream;

@@ -59,6 +59,18 @@ public:
         return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
     }
     qsizetype size(int column) const override { return sqlite3_column_bytes(m_stmt, column); }
+    const char *cell(int column, qsizetype &size) const override
+    {
+        const int type = sqlite3_column_type(m_stmt, column);
+        if (type == SQLITE_NULL) {
+            size = 0;
+            return nullptr;
+        }
+        const void *p = type == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
+                                            : static_cast<const void *>(sqlite3_column_text(m_stmt, column));
+        size = p ? sqlite3_column_bytes(m_stmt, column) : 0;
+        return static_cast<const char *>(p);
+    }
     qint64 integer(int column) const override { return sqlite3_column_int64(m_stmt, column); }
 
 private:

@@ -137,6 +137,7 @@ void DataGrid::setRecordSet(zdb::RecordSet *recordSet, const QList<GridColumn> &
     applyColumnSetup();
     if (recordSet)
         connect(recordSet, &zdb::RecordSet::currentChanged, this, &DataGrid::syncFromRecordSet);
+    tellShownRows();
     syncFromRecordSet();
 }
 
@@ -310,9 +311,19 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 bool DataGrid::viewportEvent(QEvent *event)
 {
     const bool result = QTableView::viewportEvent(event);
-    if (event->type() == QEvent::Resize && m_autoShares)
-        applyWidthShares(m_autoReserved, m_autoShareList);
+    if (event->type() == QEvent::Resize) {
+        if (m_autoShares)
+            applyWidthShares(m_autoReserved, m_autoShareList);
+        tellShownRows();
+    }
     return result;
+}
+
+void DataGrid::tellShownRows()
+{
+    // A jump of the scroll bar then reads about one screen of rows.
+    if (zdb::RecordSet *rs = recordSet())
+        rs->setShownRows(viewport()->height() / qMax(1, rowHeight()) + 1);
 }
 
 void DataGrid::changeEvent(QEvent *event)
@@ -328,6 +339,7 @@ void DataGrid::updateRowHeight()
     QHeaderView *vh = verticalHeader();
     vh->setMinimumSectionSize(qMin(h, MinimumRowHeight));
     vh->setDefaultSectionSize(h);
+    tellShownRows();
 }
 
 int DataGrid::rowHeight() const

@@ -106,6 +106,7 @@ protected:
 private:
     void onGridRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void updateRowHeight();
+    void tellShownRows();
     void applyColumnSetup();
 
     RecordSetModel *m_model = nullptr;

@@ -8,15 +8,15 @@
 //                              what the plain loop's keys and screen add (the
 //                              keys kept in a growing array, as a loop that
 //                              does not know their count keeps them)
-//   task_list_scroll_1m        per screen: kJumps jumps spread over the list,
-//                              each scrolling the window there and reading
-//                              every visible cell through the grid's model,
-//                              against reading the same rows by key
-//   task_list_scroll_1m_paint  the same jumps with each screen painted too
-//   task_list_page_1m          per screen: kJumps screens paged down one
-//                              after another from the middle of the list
-//   task_list_page_1m_paint    the same with each screen painted too
-// ZENTAVO_BENCH_ONLY=<name> runs one line (the _paint and _page lines come with scroll).
+//   task_list_scroll_1m        per screen: paging from the top of the list
+//                              to its bottom a screen at a time, each screen
+//                              scrolled to and every visible cell read
+//                              through the grid's model, against reading the
+//                              same screen's rows by key
+//   task_list_jump_1m          per screen: kJumps jumps spread over the list
+//                              (the scroll bar dragged), the same read
+//   task_list_jump_1m_paint    the same jumps with each screen painted too
+// ZENTAVO_BENCH_ONLY=<name> runs one line (the jump lines come with scroll).
 
 #include "bench/common/benchkit.h"
 #include "bench/common/tasklistbench.h"
@@ -241,15 +241,16 @@ int main(int argc, char **argv)
             if (plain.keys().size() != std::size_t(kRows))
                 plain.readKeys();
 
-            // Two ways through the list: the scroll bar dragged to kJumps
-            // places spread over it, and paging down screen by screen from
-            // the middle (a page read serves several screens then).
+            // Two ways through the list: screen by screen from the top to the
+            // bottom (a page read serves several screens), and the scroll bar
+            // dragged to kJumps places spread over it (each a read of its own).
+            const int walk = kRows / screen;
+            const auto pages = [&](int j) { return std::size_t(j) * std::size_t(screen); };
             const auto jumps = [&](int j) { return jumpTop(j, screen); };
-            const auto pages = [&](int j) { return std::size_t(kRows / 2 + j * screen); };
-            const auto measure = [&](const char *name, const char *paintName, const auto &topOf) {
+            const auto measure = [&](const char *name, const char *paintName, int count, const auto &topOf) {
                 // Every screen is read once by the plain loop first, so the
                 // file pages the screens touch are in the cache for both sides.
-                for (int j = 0; j < kJumps; ++j)
+                for (int j = 0; j < count; ++j)
                     plain.readScreen(topOf(j));
                 std::vector<double> ours, painted, limit;
                 for (int run = 0; run < kRuns; ++run) {
@@ -264,7 +265,7 @@ int main(int argc, char **argv)
                             grid->viewport()->grab();
                             double scrolled = 0, paint = 0;
                             qint64 cells = 0;
-                            for (int j = 0; j < kJumps; ++j) {
+                            for (int j = 0; j < count; ++j) {
                                 const int top = int(topOf(j));
                                 t.start();
                                 grid->scrollTo(model->index(top, 0), QAbstractItemView::PositionAtTop);
@@ -272,34 +273,40 @@ int main(int argc, char **argv)
                                     for (int c = 0; c < columns; ++c)
                                         cells += model->data(model->index(r, c)).isValid() ? 1 : 0;
                                 scrolled += zbench::msSince(t);
-                                // Drawn into a picture, as the first paint is:
-                                // an offscreen window may skip a repaint.
-                                t.start();
-                                grid->viewport()->grab();
-                                paint += zbench::msSince(t);
+                                if (paintName) {
+                                    // Drawn into a picture, as the first paint
+                                    // is: an offscreen window may skip a repaint.
+                                    t.start();
+                                    grid->viewport()->grab();
+                                    paint += zbench::msSince(t);
+                                }
                                 if (grid->rowAt(0) != top)
                                     zbench::fail("task_list_scroll_1m: the grid is not at the row it was scrolled to");
                             }
                             if (cells == 0)
                                 zbench::fail("task_list_scroll_1m: the model gave no cells");
-                            ours.push_back(scrolled / kJumps);
-                            painted.push_back((scrolled + paint) / kJumps);
+                            // Paging keeps a few pages, not the list's cells.
+                            if (tasks.cachedRows() > 32 * 256 + screen)
+                                zbench::fail("task_list_scroll_1m: the list keeps the rows it scrolled past");
+                            ours.push_back(scrolled / count);
+                            painted.push_back((scrolled + paint) / count);
                         } else {
                             int rows = 0;
                             t.start();
-                            for (int j = 0; j < kJumps; ++j)
+                            for (int j = 0; j < count; ++j)
                                 rows += plain.readScreen(topOf(j));
-                            limit.push_back(zbench::msSince(t) / kJumps);
-                            if (rows != kJumps * screen)
+                            limit.push_back(zbench::msSince(t) / count);
+                            if (rows != count * screen)
                                 zbench::fail("task_list_scroll_1m: the plain loop missed rows");
                         }
                     }
                 }
                 zbench::report(name, ours, limit, 3);
-                zbench::report(paintName, painted, limit, 3);
+                if (paintName)
+                    zbench::report(paintName, painted, limit, 3);
             };
-            measure("task_list_scroll_1m", "task_list_scroll_1m_paint", jumps);
-            measure("task_list_page_1m", "task_list_page_1m_paint", pages);
+            measure("task_list_scroll_1m", nullptr, walk, pages);
+            measure("task_list_jump_1m", "task_list_jump_1m_paint", kJumps, jumps);
             delete w;
         }
     } catch (const std::exception &e) {

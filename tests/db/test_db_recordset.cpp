@@ -63,6 +63,11 @@ private Q_SLOTS:
     {
         QCOMPARE(dateToText(QDate(2005, 1, 31)), QStringLiteral("2005.01.31."));
         QCOMPARE(dateToSql(QDate(2005, 1, 31)), QStringLiteral("2005-01-31"));
+        QCOMPARE(dateToText(QDate(987, 12, 9)), QStringLiteral("0987.12.09."));
+        QCOMPARE(dateToSql(QDate(9999, 10, 1)), QStringLiteral("9999-10-01"));
+        QCOMPARE(dateToText(QDate(12024, 2, 29)), QStringLiteral("12024.02.29."));
+        QCOMPARE(dateToText(QDate()), QString());
+        QVERIFY(dateToSql(QDate()).isNull());
         QCOMPARE(errorDisplayText(QStringLiteral("no such table: x")), QStringLiteral("no such table: x."));
         QCOMPARE(errorDisplayText(QStringLiteral("Hiba (3)")), QStringLiteral("Hiba (3)"));
         QCOMPARE(errorDisplayText(QStringLiteral("%s is required.")), QStringLiteral("%s is required."));

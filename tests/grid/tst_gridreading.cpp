@@ -80,6 +80,17 @@ QList<GridColumn> columns()
     return {column("ugyfel", "azon.", 60), column("ugyfel_nev", "ügyfél", 200), column("datum", "dátum", 90)};
 }
 
+// The list's fields, read as `reading` says, in name order.
+void openList(zdb::Table &t, zdb::RecordSet::Reading reading)
+{
+    t.addInteger(QStringLiteral("ugyfel"));
+    t.addText(QStringLiteral("ugyfel_nev"), 75);
+    t.addDate(QStringLiteral("datum"));
+    t.setReading(reading);
+    t.setOrder(QStringLiteral("ugyfel_nev"));
+    t.open();
+}
+
 } // namespace
 
 class TestGridReading : public QObject
@@ -108,12 +119,7 @@ private Q_SLOTS:
         db.setPath(path);
         db.open();
         zdb::Table t(&db, QStringLiteral("ugyfel"));
-        t.addInteger(QStringLiteral("ugyfel"));
-        t.addText(QStringLiteral("ugyfel_nev"), 75);
-        t.addDate(QStringLiteral("datum"));
-        t.setReading(zdb::RecordSet::Reading(reading));
-        t.setOrder(QStringLiteral("ugyfel_nev"));
-        t.open();
+        openList(t, zdb::RecordSet::Reading(reading));
 
         DataGrid grid;
         grid.setRecordSet(&t, columns());
@@ -172,6 +178,39 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 rows in memory").arg(t.cachedRows())));
         else
             QCOMPARE(t.cachedRows(), kRows);
+    }
+
+    // The scroll bar dragged far: the grid's screen is read there, a few rows
+    // more, not a fixed share of a page; a taller grid reads a taller screen.
+    void aJumpReadsTheScreen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lista.sqb"));
+        testenv::execSql(path, QString::fromUtf8(kMakeRows));
+        const QList<QStringList> expected = plainRows(path);
+        zdb::Connection db;
+        db.setPath(path);
+        db.open();
+        zdb::Table t(&db, QStringLiteral("ugyfel"));
+        openList(t, zdb::RecordSet::Reading::OnDemand);
+        DataGrid grid;
+        grid.setRecordSet(&t, columns());
+        QScrollBar *bar = grid.verticalScrollBar();
+        for (const int height : {300, 800}) {
+            grid.resize(400, height);
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+            const int shown = grid.viewport()->height() / grid.rowHeight() + 1;
+            const int before = t.cachedRows();
+            bar->setValue(bar->maximum() * (height == 300 ? 1 : 3) / 4);
+            grid.viewport()->grab();
+            const int top = grid.rowAt(0);
+            for (int r = top; r < top + shown - 1; ++r)
+                QCOMPARE(grid.model()->index(r, 1).data().toString(), expected[r][1]);
+            const int read = t.cachedRows() - before;
+            QVERIFY2(read >= shown - 1 && read <= shown + shown / 4 + 2,
+                     qPrintable(QStringLiteral("%1 rows read for %2 shown").arg(read).arg(shown)));
+        }
     }
 };
 
