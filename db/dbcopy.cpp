@@ -69,12 +69,29 @@ void copyRows(Connection &from, Connection &to, const std::function<void(const Q
         const QString columns = names.join(QLatin1Char(','));
         const std::unique_ptr<Cursor> rows =
             from.query(BoundSql{QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns, t.name), {}, {}});
-        BoundSql insert{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columns, marks.join(QLatin1Char(','))),
-                        {}, {}};
+        // Rows go a hundred to a statement: a server pays a round trip and
+        // its statement triggers once a statement, not once a row.
+        constexpr int kBatchRows = 100;
+        const QString oneRow = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        const auto insertOf = [&](int count) {
+            QStringList values;
+            values.fill(oneRow, count);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(t.name, columns, values.join(QLatin1Char(',')));
+        };
+        const QString fullBatch = insertOf(kBatchRows);
+        BoundSql insert;
+        int batched = 0;
+        const auto flush = [&] {
+            if (batched == 0)
+                return;
+            insert.sql = batched == kBatchRows ? fullBatch : insertOf(batched);
+            to.execute(insert);
+            insert.values.clear();
+            batched = 0;
+        };
         qint64 row = 0;
         while (rows->next()) {
             ++row;
-            insert.values.clear();
             for (int c = 0; c < t.fields.size(); ++c) {
                 if (rows->isNull(c)) {
                     insert.values.append(QVariant());
@@ -83,10 +100,12 @@ void copyRows(Connection &from, Connection &to, const std::function<void(const Q
                 const QString text = from.decode(rows->data(c), rows->size(c));
                 insert.values.append(targetValue(t, t.fields[c], row, text, server));
             }
-            to.execute(insert);
+            if (++batched == kBatchRows)
+                flush();
             if (progress && row % 1000 == 0)
                 progress(t.name, row);
         }
+        flush();
         if (progress)
             progress(t.name, row);
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -140,6 +141,9 @@ void finishDatabase(sqlite3 *db)
     const QByteArray version = "pragma user_version = " + QByteArray::number(kDataVersion);
     check(sqlite3_exec(db, version.constData(), nullptr, nullptr, nullptr), db, "version");
     sqlite3_close(db);
+    // Making the rows left freed heap behind (the index sorts): given back,
+    // so that a memory line measured next in this process sees what it adds.
+    malloc_trim(0);
 }
 
 namespace {

@@ -343,7 +343,13 @@ private Q_SLOTS:
             addTask(t, QVariant(), QVariant(), QVariant());
         }
         file.conn.executeDirect(QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (1, 'Kovács Bt.')"));
+        // More customers than one statement of the copy takes, in an order
+        // their identifiers do not follow.
+        file.conn.executeDirect(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 251) "
+            "INSERT INTO ugyfel (ugyfel, ugyfel_nev) SELECT (i * 37) % 1000, 'Ügyfél ' || i FROM n"));
         const QString dump = QStringLiteral("SELECT dolog3, datum, rovid, kesz, rovids FROM dolog3 ORDER BY dolog3");
+        const QString customers = QStringLiteral("SELECT ugyfel, ugyfel_nev FROM ugyfel ORDER BY rowid");
 
         if (pgtest::baseAddress().isEmpty())
             QSKIP("no test server: run through ctest or scripts/pgserver run");
@@ -361,6 +367,12 @@ private Q_SLOTS:
             for (const QString &f : {QStringLiteral("dolog3"), QStringLiteral("datum"), QStringLiteral("rovid"),
                                      QStringLiteral("kesz"), QStringLiteral("rovids")})
                 QCOMPARE(column(b, f), column(a, f));
+            Query c1(&file.conn, customers), c2(c, customers);
+            c1.open();
+            c2.open();
+            QCOMPARE(c2.recordCount(), 251);
+            for (const QString &f : {QStringLiteral("ugyfel"), QStringLiteral("ugyfel_nev")})
+                QCOMPARE(column(c2, f), column(c1, f));
         }
         copy.close();
         // The file written back holds Windows-1250 bytes, as read by SQLite itself.
