@@ -5,7 +5,6 @@
 #include "db/cursor.h"
 
 #include <array>
-#include <functional>
 
 namespace zdb {
 
@@ -159,7 +158,7 @@ bool RecordSet::locate(const QString &fields, const QVariant &values, int option
 
     // Whether row `r` matches; `textOf` gives a field's text form where
     // the cells cannot be compared as they lie.
-    const auto matches = [&](const Row &r, const std::function<QString(int)> &textOf) {
+    const auto matches = [&](const Row &r, const auto &textOf) {
         for (const Criterion &c : criteria) {
             bool ok;
             if (c.way == MatchWay::Never) {

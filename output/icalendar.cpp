@@ -76,29 +76,34 @@ QByteArray IcsEscape(QStringView text)
     }
     if (plain)
         return text.toUtf8();
+    // The plain stretches between the characters escaped go over whole.
     QString out;
     out.reserve(text.size() + 8);
+    qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != '\\' && u != ';' && u != ',')
+            continue;
+        out.append(text.mid(run, i - run));
+        run = i + 1;
+        switch (u) {
         case '\\': out += QLatin1String("\\\\"); break;
         case ';': out += QLatin1String("\\;"); break;
         case ',': out += QLatin1String("\\,"); break;
         case '\r':
             // CR LF and a lone CR are one line break each.
             if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
+                run = ++i + 1;
             out += QLatin1String("\\n");
             break;
         case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1Char('\t'); break;
         default:
             // Other control characters are not allowed in a text value.
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
-                out += QLatin1Char(' ');
-            else
-                out += c;
+            out += QLatin1Char(' ');
         }
     }
+    out.append(text.mid(run));
     return out.toUtf8();
 }
 
@@ -120,6 +125,20 @@ void IcsAppendLine(QByteArray &out, const QByteArray &line)
     }
     out.append(line.constData() + pos, line.size() - pos);
     out.append(kCrLf);
+}
+
+void IcsAppendLine(QByteArray &out, QByteArrayView name, QByteArrayView value)
+{
+    if (name.size() + value.size() <= 75) {   // most lines need no folding
+        out.append(name).append(value).append(kCrLf);
+        return;
+    }
+    // One buffer for every long line of an export: an allocation a line
+    // is much of a large calendar's time.
+    thread_local QByteArray line;
+    line.resize(0);
+    line.append(name).append(value);
+    IcsAppendLine(out, line);
 }
 
 int IcsPriority(int fontos)
@@ -157,34 +176,34 @@ bool IcsWriter::append(QByteArray &out, const IcsItem &item) const
         return false;
     const bool event = item.kind == IcsItem::Kind::Event;
     IcsAppendLine(out, event ? QByteArray("BEGIN:VEVENT") : QByteArray("BEGIN:VTODO"));
-    IcsAppendLine(out, "UID:" + IcsEscape(item.uid));
-    IcsAppendLine(out, "DTSTAMP:" + m_stamp);
+    IcsAppendLine(out, "UID:", IcsEscape(item.uid));
+    IcsAppendLine(out, "DTSTAMP:", m_stamp);
     if (event) {
         if (item.hour >= 0 && item.hour <= 23) {
             // Floating local time: the hour is the office's hour wherever it
             // is read. Built from digits: a local QDateTime asks the time zone
             // database on every item.
-            IcsAppendLine(out, "DTSTART:" + hourValue(item.date, item.hour));
-            IcsAppendLine(out, "DTEND:" + (item.hour == 23 ? hourValue(item.date.addDays(1), 0) : hourValue(item.date, item.hour + 1)));
+            IcsAppendLine(out, "DTSTART:", hourValue(item.date, item.hour));
+            IcsAppendLine(out, "DTEND:", (item.hour == 23 ? hourValue(item.date.addDays(1), 0) : hourValue(item.date, item.hour + 1)));
         } else {
-            IcsAppendLine(out, "DTSTART;VALUE=DATE:" + dateValue(item.date));
-            IcsAppendLine(out, "DTEND;VALUE=DATE:" + dateValue(item.date.addDays(1)));
+            IcsAppendLine(out, "DTSTART;VALUE=DATE:", dateValue(item.date));
+            IcsAppendLine(out, "DTEND;VALUE=DATE:", dateValue(item.date.addDays(1)));
         }
     } else {
-        IcsAppendLine(out, "DUE;VALUE=DATE:" + dateValue(item.date));
+        IcsAppendLine(out, "DUE;VALUE=DATE:", dateValue(item.date));
     }
-    IcsAppendLine(out, "SUMMARY:" + IcsEscape(item.summary));
+    IcsAppendLine(out, "SUMMARY:", IcsEscape(item.summary));
     if (!item.description.isEmpty())
-        IcsAppendLine(out, "DESCRIPTION:" + IcsEscape(item.description));
+        IcsAppendLine(out, "DESCRIPTION:", IcsEscape(item.description));
     if (const int p = IcsPriority(item.priority))
-        IcsAppendLine(out, "PRIORITY:" + QByteArray::number(p));
+        IcsAppendLine(out, "PRIORITY:", QByteArray::number(p));
     if (!event) {
-        IcsAppendLine(out, "STATUS:" + todoStatus(item));
+        IcsAppendLine(out, "STATUS:", todoStatus(item));
         if (item.done) {
             IcsAppendLine(out, "PERCENT-COMPLETE:100");
             // COMPLETED is a UTC date-time; noon keeps the day in every time zone near ours.
             if (item.completed.isValid())
-                IcsAppendLine(out, "COMPLETED:" + dateValue(item.completed) + "T120000Z");
+                IcsAppendLine(out, "COMPLETED:", dateValue(item.completed) + "T120000Z");
         }
     }
     IcsAppendLine(out, event ? QByteArray("END:VEVENT") : QByteArray("END:VTODO"));
@@ -198,11 +217,12 @@ QString describe(const zdb::RecordSet &rs, int row, int leiras, int ugyfel, int 
 {
     QString text = rs.textAt(row, leiras);
     QString links;
-    const std::pair<int, const char *> names[] = {{ugyfel, "ügyfél"}, {termek, "termék"}, {projekt, "projekt"}};
+    const std::pair<int, QStringView> names[] = {
+        {ugyfel, u"ügyfél: "}, {termek, u"termék: "}, {projekt, u"projekt: "}};
     for (const auto &[field, label] : names) {
         const QString name = rs.textAt(row, field);
         if (!name.isEmpty())
-            links += QString::fromUtf8(label) + QStringLiteral(": ") + name + QLatin1Char('\n');
+            links.append(label).append(name).append(QLatin1Char('\n'));
     }
     if (!links.isEmpty()) {
         links.chop(1);

@@ -39,6 +39,8 @@ QByteArray IcsEscape(QStringView text);
 // Appends one content line, folded so that no line is longer than 75 octets
 // (never inside a UTF-8 sequence), each physical line ending in CR LF.
 void IcsAppendLine(QByteArray &out, const QByteArray &line);
+// The line of a property's name (with its ':') and value, folded the same.
+void IcsAppendLine(QByteArray &out, QByteArrayView name, QByteArrayView value);
 
 class IcsWriter
 {
