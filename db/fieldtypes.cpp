@@ -84,11 +84,8 @@ namespace {
 
 // "yyyy<sep>mm<sep>dd" and `end`, written digit by digit: lists format a
 // date for every shown cell, and QString::arg costs ten times as much.
-QString formatDate(const QDate &date, char16_t sep, char16_t end)
+QString formatDate(int y, int m, int d, char16_t sep, char16_t end)
 {
-    if (!date.isValid())
-        return QString();
-    const int y = date.year(), m = date.month(), d = date.day();
     if (y < 0 || y > 9999)
         return QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) + QChar(sep)
             + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) + QChar(sep)
@@ -101,11 +98,27 @@ QString formatDate(const QDate &date, char16_t sep, char16_t end)
     return QString(reinterpret_cast<const QChar *>(digits), end ? 11 : 10);
 }
 
+// The year, month and day at once: each of QDate's own getters works them
+// all out from the day number again.
+QString formatDate(const QDate &date, char16_t sep, char16_t end)
+{
+    if (!date.isValid())
+        return QString();
+    int y, m, d;
+    date.getDate(&y, &m, &d);
+    return formatDate(y, m, d, sep, end);
+}
+
 } // namespace
 
 QString dateToText(const QDate &date)
 {
     return formatDate(date, u'.', u'.');
+}
+
+QString dateToText(int year, int month, int day)
+{
+    return formatDate(year, month, day, u'.', u'.');
 }
 
 QString dateToSql(const QDate &date)

@@ -81,7 +81,7 @@ QString RecordSet::Impl::storedText(const Row &row, int field) const
         const CellRef c = cellOf(row, slot, slotCount);
         int y, m, d;
         if (!c.null && readDate(c.data, c.size, y, m, d) == DateRead::Ok)
-            return dateToText(QDate(y, m, d));
+            return dateToText(y, m, d);
         return textForm(storedValue(row, field));
     }
     const CellRef c = cellOf(row, slot, slotCount);
