@@ -332,8 +332,8 @@ int Table::seekOrdered(int field, const QString &value, QString *found)
             if (row < 0)
                 continue;
             listedSeen = true;
-            qsizetype size = st->isNull(0) ? 0 : st->size(0);
-            const char *data = st->data(0);
+            qsizetype size = 0;
+            const char *data = st->cell(0, size);
             const int cut = d->slotCut[size_t(slot)];
             if (data && cut > 0 && size > cut)
                 size = cutToChars(data, size, cut, d->encoding);

@@ -414,6 +414,7 @@ private Q_SLOTS:
             // Added by another desk after the open: not listed until a refresh.
             {"a row not listed yet", "cég 0450a", 0},
             {"past rows not listed yet", "cég 0451", 451},
+            {"a row not listed yet before the one found", "cég 045", 450},
         };
         for (const auto reading : {zdb::RecordSet::Reading::Full, zdb::RecordSet::Reading::OnDemand})
             for (const auto &c : cases)
@@ -453,6 +454,7 @@ private Q_SLOTS:
             elsewhere << QStringLiteral("insert into ugyfel values (%1, 'Cég 0450a%2', 'CEG 0450A%2', null, 'N');")
                              .arg(1000 + i)
                              .arg(i, 3, 10, QLatin1Char('0'));
+        elsewhere << QStringLiteral("insert into ugyfel values (2000, 'Cég 045', 'CEG 045', null, 'N');");
         testenv::execSql(fx.dir.filePath(QStringLiteral("grid.sqb")), elsewhere.join(QLatin1Char('\n')));
         t.setCurrentRow(100);
         const int before = t.value(QStringLiteral("ugyfel")).toInt();
