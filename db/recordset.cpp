@@ -513,6 +513,57 @@ QString RecordSet::displayTextAt(int row, int field) const
     return formatWith(valueAt(row, field), format);
 }
 
+bool RecordSet::displayBytesAt(int row, int field, QByteArrayView &out) const
+{
+    if (field < 0 || field >= d->fields.size() || row < 0 || row >= recordCount() || d->encoding != Encoding::Standard)
+        return false;
+    const FieldDef &def = d->fields[field];
+    if (def.calculated || !def.displayFormat.isEmpty() || (isEditing() && row == m_current))
+        return false;
+    const int slot = d->slotOfField(field);
+    const Row &r = d->at(row);
+    if (slot < 0 || !r.cells)
+        return false;
+    // Each kind as storedText() reads it, where that is the very bytes.
+    const CellRef c = cellOf(r, slot, d->slotCount);
+    if (c.null) {
+        out = QByteArrayView();
+        return true;
+    }
+    switch (def.kind) {
+    case FieldKind::Integer: {
+        int v = 0;
+        if (!readInt(c.data, c.size, v))
+            return false;
+        const bool negative = c.data[0] == '-';
+        const qsizetype digits = c.size - (negative ? 1 : 0);
+        const char first = c.data[negative ? 1 : 0];
+        if (digits <= 0 || first < '0' || first > '9' || (first == '0' && (digits != 1 || negative))
+            || c.data[c.size - 1] < '0' || c.data[c.size - 1] > '9')
+            return false;
+        out = QByteArrayView(c.data, c.size);
+        return true;
+    }
+    case FieldKind::Date: {
+        int y, m, dd;
+        if (readDate(c.data, c.size, y, m, dd) != DateRead::Ok || y < 0 || y > 9999)
+            return false;
+        char *p = d->dateBytes;
+        const char text[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                             char('0' + y % 10),   '.',
+                             char('0' + m / 10),   char('0' + m % 10),
+                             '.',                  char('0' + dd / 10),
+                             char('0' + dd % 10),  '.'};
+        std::memcpy(p, text, sizeof text);
+        out = QByteArrayView(p, qsizetype(sizeof text));
+        return true;
+    }
+    default:
+        out = QByteArrayView(c.data, c.size);
+        return true;
+    }
+}
+
 void RecordSet::setFilter(const QString &filter, const QVariantList &params)
 {
     if (isOpen()) {

@@ -3,6 +3,7 @@
 #include "db/binder.h"
 #include "db/dberror.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QHash>
 #include <QObject>
@@ -188,6 +189,12 @@ public:
     QVariant valueAt(int row, const QString &name) const;
     QString textAt(int row, int field) const;
     QString displayTextAt(int row, int field) const;
+    // displayTextAt() as Windows-1250 bytes, for what writes every cell of a
+    // long list to a file: true with the bytes in `out` (good until the next
+    // call) where the set holds them so (a stored text, number or date of a
+    // Windows-1250 set, without a display format); false where only the text
+    // can tell.
+    bool displayBytesAt(int row, int field, QByteArrayView &out) const;
 
     // Editing
     void setValue(const QString &name, const QVariant &value);

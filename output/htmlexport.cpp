@@ -33,12 +33,22 @@ constexpr bool needsEscape(char16_t c)
     return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\r' || c == u'\n';
 }
 
+// What a page could not be written to failed; the writer says why.
+struct SinkFailed
+{
+};
+
 // The page grows in one buffer: pieces are copied in, texts are escaped and
-// encoded straight into it, with no string per piece.
+// encoded straight into it, with no string per piece. With a sink, the
+// buffer goes to it whenever it is full, so a long list never holds its
+// whole page in memory.
 class PageBuffer
 {
 public:
-    explicit PageBuffer(qsizetype capacity) { m_data.resize(qMax<qsizetype>(capacity, 4096)); }
+    explicit PageBuffer(qsizetype capacity, QIODevice *sink = nullptr) : m_sink(sink)
+    {
+        m_data.resize(sink ? kChunk : qMax<qsizetype>(capacity, 4096));
+    }
 
     void append(const char *s, qsizetype n)
     {
@@ -98,20 +108,71 @@ public:
         m_size = q - m_data.constData();
     }
 
+    // Stored Windows-1250 bytes, escaped as text() escapes their characters.
+    void bytes(QByteArrayView text)
+    {
+        const qsizetype n = text.size();
+        if (n == 0)
+            return;
+        char *q = room(n * 6);
+        const char *p = text.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = p[i];
+            const char *rep;
+            switch (c) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '>': rep = "&gt;"; break;
+            case '"': rep = "&quot;"; break;
+            case '\r':
+                if (i + 1 < n && p[i + 1] == '\n')
+                    ++i;
+                rep = "<br>";
+                break;
+            case '\n': rep = "<br>"; break;
+            default:
+                *q++ = c;
+                continue;
+            }
+            while (*rep)
+                *q++ = *rep++;
+        }
+        m_size = q - m_data.constData();
+    }
+
+    // The page so far; with a sink, the rest not written yet goes to it.
     QByteArray take()
     {
+        if (m_sink) {
+            drain();
+            return {};
+        }
         m_data.truncate(m_size);
         return std::move(m_data);
     }
 
 private:
+    static constexpr qsizetype kChunk = qsizetype(1) << 20;
+
     char *room(qsizetype extra)
     {
-        if (m_size + extra > m_data.size())
-            m_data.resize(qMax(m_data.size() * 2, m_size + extra));
+        if (m_size + extra > m_data.size()) {
+            if (m_sink)
+                drain();
+            if (m_size + extra > m_data.size())
+                m_data.resize(qMax(m_data.size() * 2, m_size + extra));
+        }
         return m_data.data() + m_size;
     }
 
+    void drain()
+    {
+        if (m_size > 0 && m_sink->write(m_data.constData(), m_size) != m_size)
+            throw SinkFailed{};
+        m_size = 0;
+    }
+
+    QIODevice *m_sink;
     QByteArray m_data;
     qsizetype m_size = 0;
 };
@@ -180,8 +241,9 @@ private:
     zdb::RecordSet::Bookmark m_mark = 0;
 };
 
+// The page into `sink`, or whole into the result without one.
 QByteArray buildPage(const QList<GridColumn> &gridColumns, int gridWidth, zdb::RecordSet *rs, const QString &title,
-                     const QString &subtitle, const QDateTime &stamp)
+                     const QString &subtitle, const QDateTime &stamp, QIODevice *sink = nullptr)
 {
     const bool hasRows = rs && rs->isOpen();
     const int rowCount = hasRows ? rs->recordCount() : 0;
@@ -204,7 +266,7 @@ QByteArray buildPage(const QList<GridColumn> &gridColumns, int gridWidth, zdb::R
         columns.append({field, "    <td width=\"" + width + "%\"><font face=\"Verdana\" size=\"1\">" + prefix});
     }
 
-    PageBuffer out(4096 + qsizetype(rowCount) * (24 + qsizetype(columns.size()) * 80));
+    PageBuffer out(4096 + qsizetype(rowCount) * (24 + qsizetype(columns.size()) * 80), sink);
     const QByteArray titleText = encoded(title);
     out.literal("<html>\r\n\r\n<head>\r\n");
     out.literal("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">\r\n");
@@ -231,7 +293,12 @@ QByteArray buildPage(const QList<GridColumn> &gridColumns, int gridWidth, zdb::R
         out.literal("  <tr>\r\n");
         for (const Column &c : columns) {
             out.append(c.open);
-            out.text(cellText(rs, row, c.field));
+            // The stored bytes where they are the text; a list has many cells.
+            QByteArrayView stored;
+            if (c.field >= 0 && rs->displayBytesAt(row, c.field, stored))
+                out.bytes(stored);
+            else
+                out.text(cellText(rs, row, c.field));
             out.literal("</font></td>\r\n");
         }
         out.literal("  </tr>\r\n");
@@ -301,10 +368,18 @@ void WriteGridHtml(const ListShape &list, const QString &title, const QString &s
     if (!file.open(QIODevice::WriteOnly))
         throw zdb::Error(QStringLiteral("A(z) \"%1\" fájl nem hozható létre: %2")
                              .arg(shown(info.filePath()), file.errorString()));
-    const QByteArray page = GridHtmlPage(list, title, subtitle);
+    const auto failed = [&] {
+        return zdb::Error(QStringLiteral("A(z) \"%1\" fájl írása nem sikerült: %2")
+                              .arg(shown(info.filePath()), file.errorString()));
+    };
+    try {
+        HoldRows hold(list.recordSet);
+        buildPage(list.columns, list.width, list.recordSet, title, subtitle, QDateTime::currentDateTime(), &file);
+    } catch (const SinkFailed &) {
+        throw failed();
+    }
     // A failed flush (a full disk) must stop the commit, which would put
     // the part written so far over the old file.
-    if (file.write(page) != page.size() || !file.flush() || !file.commit())
-        throw zdb::Error(QStringLiteral("A(z) \"%1\" fájl írása nem sikerült: %2")
-                             .arg(shown(info.filePath()), file.errorString()));
+    if (!file.flush() || !file.commit())
+        throw failed();
 }

@@ -202,6 +202,94 @@ private Q_SLOTS:
         QCOMPARE(output(engine, *onDemand), expected);
         QCOMPARE(onDemand->recordCount(), kRows);   // places kept until a refresh
     }
+
+    // The page takes a stored cell's bytes as they are where they are its
+    // text: each cell here is what the list shows, whatever form it was
+    // stored in.
+    void pageCellsAreWhatTheListShows_data()
+    {
+        QTest::addColumn<QString>("declared");   // the column's type in the table
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored");     // an SQL expression
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("cell");
+        const int text = int(zdb::FieldKind::Text), integer = int(zdb::FieldKind::Integer);
+        const int date = int(zdb::FieldKind::Date);
+        QTest::newRow("escapes") << "varchar(50)" << text << "'a&b <c> \"d\"'" << "" << QByteArray("a&amp;b &lt;c&gt; &quot;d&quot;");
+        QTest::newRow("line breaks of every kind")
+            << "varchar(50)" << text << "'a' || char(13) || 'b' || char(10) || char(13) || 'c' || char(13) || char(10)" << ""
+            << QByteArray("a<br>b<br><br>c<br>");
+        QTest::newRow("code page bytes") << "varchar(50)" << text << "cast(x'D5817A' as text)" << ""
+                                         << QByteArray("\xD5\x81z");
+        QTest::newRow("null text") << "varchar(50)" << text << "null" << "" << QByteArray();
+        QTest::newRow("integer") << "integer" << integer << "-15" << "" << QByteArray("-15");
+        QTest::newRow("integer given as text") << "integer" << integer << "'007'" << "" << QByteArray("7");
+        QTest::newRow("text in an integer column") << "integer" << integer << "'12 db'" << "" << QByteArray("0");
+        QTest::newRow("fraction in an integer column") << "integer" << integer << "2.5" << "" << QByteArray("0");
+        QTest::newRow("display format") << "integer" << integer << "42" << "00000" << QByteArray("00042");
+        QTest::newRow("date") << "date" << date << "'2026-01-05'" << "" << QByteArray("2026.01.05.");
+        QTest::newRow("blank date") << "date" << date << "''" << "" << QByteArray("1900.01.01.");
+    }
+    void pageCellsAreWhatTheListShows()
+    {
+        QFETCH(QString, declared);
+        QFETCH(int, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, cell);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cella.sqb"));
+        testenv::execSql(path, QStringLiteral("create table cella (cella integer, v %1);"
+                                              "insert into cella values (1, %2);").arg(declared, stored));
+        zdb::Connection conn;
+        conn.setPath(path);
+        conn.open();
+        for (const auto reading : {zdb::RecordSet::Reading::Full, zdb::RecordSet::Reading::OnDemand}) {
+            zdb::Table t(&conn, QStringLiteral("cella"));
+            t.addInteger(QStringLiteral("cella"));
+            t.addField({QStringLiteral("v"), zdb::FieldKind(kind), 50});
+            t.fieldDef(QStringLiteral("v")).displayFormat = format;
+            t.setReading(reading);
+            t.open();
+            GridColumn c;
+            c.field = QStringLiteral("v");
+            c.width = 100;
+            const QByteArray page = GridHtmlPage({{c}, 100, &t}, QStringLiteral("Cella"), QString());
+            const QByteArray open = "<td width=\"100%\"><font face=\"Verdana\" size=\"1\">";
+            qsizetype at = page.indexOf(open, page.indexOf("</tr>")) + open.size();
+            if (page.mid(at).startsWith("<p align=\"right\">"))   // numbers stand right
+                at += 17;
+            QCOMPARE(page.mid(at, page.indexOf("</font></td>", at) - at), cell);
+        }
+    }
+
+    // A calculated cell and the row being edited are what the list shows too.
+    void calculatedAndEditedCells()
+    {
+        ListDb db;
+        auto t = std::make_unique<zdb::Table>(&db.conn, QStringLiteral("tetel"));
+        t->addInteger(QStringLiteral("tetel"));
+        t->addText(QStringLiteral("rovid"), 50);
+        t->addCalculated(QStringLiteral("szamolt"), 20);
+        t->setCalcHandler([](const zdb::RecordSet &rs, int row, const QString &) {
+            return QVariant(QStringLiteral("%1 & társa").arg(rs.textAt(row, 0)));
+        });
+        t->setReading(zdb::RecordSet::Reading::OnDemand);
+        t->setOrder(QStringLiteral("tetel"));
+        t->open();
+        t->setCurrentRow(1);
+        t->edit();
+        t->setValue(QStringLiteral("rovid"), QStringLiteral("gépelt <új>"));
+        GridColumn rovid, szamolt;
+        rovid.field = QStringLiteral("rovid");
+        szamolt.field = QStringLiteral("szamolt");
+        rovid.width = szamolt.width = 50;
+        const QByteArray page = GridHtmlPage({{rovid, szamolt}, 100, t.get()}, QStringLiteral("Tételek"), QString());
+        QVERIFY(page.contains(QByteArray("size=\"1\">g\xE9pelt &lt;\xFAj&gt;</font>")));
+        QVERIFY(page.contains(QByteArray("size=\"1\">1 &amp; t\xE1rsa</font>")));
+        QVERIFY(page.contains(QByteArray("size=\"1\">400 &amp; t\xE1rsa</font>")));
+        QVERIFY(t->isEditing());
+    }
 };
 
 QTEST_MAIN(TestStreamedOutput)
