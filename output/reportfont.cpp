@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <array>
 #include <optional>
 
 namespace zrep {
@@ -68,17 +69,55 @@ double lineSpacing(const ReportFont &font)
 
 namespace {
 
-// The metrics of the font measured last: a report measures cell after cell
-// in the same few fonts.
+// The metrics of the font measured last, with the advances of the characters
+// stored texts are made of (Latin-1 and Latin Extended-A, which hold every
+// letter of the code page): a report measures cell after cell in the same few
+// fonts, and most cells are decided by adding up their letters.
+struct Measure
+{
+    ReportFont font;
+    std::optional<QFontMetricsF> metrics;
+    std::array<float, 0x180> advance{};   // 0: not measured yet
+};
+
+Measure &measureOf(const ReportFont &font)
+{
+    static Measure last;
+    if (!last.metrics || !(last.font == font)) {
+        last.metrics.emplace(measureFont(font), &measureDevice());
+        last.font = font;
+        last.advance.fill(0);
+    }
+    return last;
+}
+
 const QFontMetricsF &metricsOf(const ReportFont &font)
 {
-    static ReportFont last;
-    static std::optional<QFontMetricsF> metrics;
-    if (!metrics || !(last == font)) {
-        metrics.emplace(measureFont(font), &measureDevice());
-        last = font;
+    return *measureOf(font).metrics;
+}
+
+// The width of a one-line text as the sum of its letters' advances; -1 when a
+// character is outside the table (those texts are shaped as a whole).
+double summedWidth(Measure &m, const QString &text)
+{
+    double sum = 0;
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            u = u' ';   // a line break counts as a space or two: never less
+        else if (u < 0x20 || u >= m.advance.size())
+            return -1;
+        float &a = m.advance[u];
+        if (a == 0) {
+            a = float(m.metrics->horizontalAdvance(QChar(u)));
+            if (a == 0)
+                a = -1;   // a letter the font draws nothing for
+        }
+        if (a < 0)
+            return -1;
+        sum += a;
     }
-    return *metrics;
+    return sum;
 }
 
 QString oneLine(const QString &text)
@@ -95,10 +134,17 @@ QString oneLine(const QString &text)
 
 bool fitsOneLine(const QString &text, const ReportFont &font, double width)
 {
-    const QFontMetricsF &fm = metricsOf(font);
+    Measure &m = measureOf(font);
+    const QFontMetricsF &fm = *m.metrics;
     const double scaledWidth = qMax(0.0, width * MeasureScale);
     // Short texts fit without measuring them letter by letter.
     if (text.size() * fm.maxWidth() <= scaledWidth)
+        return true;
+    // Without kerning the letters' advances add up to the shaped width; a
+    // margin covers what ligatures and rounding may add. Texts near the edge,
+    // and those that seem not to fit, are shaped: eliding has to be exact.
+    const double sum = summedWidth(m, text);
+    if (sum >= 0 && sum <= scaledWidth * 0.995 - 1)
         return true;
     return fm.horizontalAdvance(oneLine(text)) <= scaledWidth;
 }

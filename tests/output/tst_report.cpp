@@ -12,6 +12,8 @@
 #include "app/reportoutputdialog.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
@@ -262,6 +264,43 @@ private Q_SLOTS:
         QVERIFY(body[0].size() > 3);
         QVERIFY(elideText(body[0], ReportFont::sans(8), 1000) == body[0]);
         QVERIFY(elideText(text, ReportFont::sans(8), 99.5) == body[0]);
+    }
+
+    // Whether a one-line text fits is decided at its shaped width, in every
+    // font one after the other (each font has advances of its own), for
+    // letters of the code page, ligature pairs, line breaks and letters from
+    // outside the code page.
+    void fitsOneLineAtItsShapedWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("accents") << QStringLiteral("Árvíztűrő tükörfúrógép — Őze Ödön, Üllő");
+        QTest::newRow("ligatures") << QStringLiteral("fifle official affluent fjord ffi ffl");
+        QTest::newRow("line breaks") << QStringLiteral("első sor\r\nmásodik\tsor\nharmadik");
+        QTest::newRow("outside the code page") << QStringLiteral("Zürich 東京 € ≠ Łódź");
+        QTest::newRow("digits") << QStringLiteral("2026.12.13. 0012345 1 234 567,89");
+    }
+    void fitsOneLineAtItsShapedWidth()
+    {
+        QFETCH(QString, text);
+        const QList<ReportFont> fonts{ReportFont::sans(8), ReportFont::sans(8, true), ReportFont::fixed(9),
+                                      ReportFont::sans(14, false, true), ReportFont::sans(8)};
+        // Shaped at ten times the size on a 72 dpi image, where a unit of
+        // the font's size is a pixel.
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDotsPerMeterX(qRound(72 / 0.0254));
+        device.setDotsPerMeterY(qRound(72 / 0.0254));
+        QString flat = text;
+        flat.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\t'), QLatin1Char(' '));
+        for (const ReportFont &font : fonts) {
+            QFont f = toQFont(font, 72);
+            f.setPointSizeF(f.pointSizeF() * 10);
+            const double width = QFontMetricsF(f, &device).horizontalAdvance(flat) / 10;
+            QVERIFY2(fitsOneLine(text, font, width + 0.05), qPrintable(QString::number(width)));
+            QVERIFY2(!fitsOneLine(text, font, width - 0.05), qPrintable(QString::number(width)));
+            QCOMPARE(elideText(text, font, width + 0.05), text);
+            QVERIFY(elideText(text, font, width - 0.05).endsWith(QChar(0x2026)));
+        }
     }
 
     void bandTallerThanAPageIsSplitWithoutLosingLines()
