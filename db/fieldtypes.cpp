@@ -82,19 +82,28 @@ ColumnType columnTypeOf(const QString &declaredType)
 
 namespace {
 
-// "yyyy<sep>mm<sep>dd" and `end`, written digit by digit: lists format a
-// date for every shown cell, and QString::arg costs ten times as much.
+// "yyyy<sep>mm<sep>dd" and `end` of a four-digit year, written digit by
+// digit: lists format a date for every shown cell, and QString::arg costs ten
+// times as much. Writes 11 units with an end, 10 without.
+template<typename Unit>
+void writeDate(Unit *out, int y, int m, int d, Unit sep, Unit end)
+{
+    const Unit digits[] = {Unit('0' + y / 1000), Unit('0' + y / 100 % 10), Unit('0' + y / 10 % 10),
+                           Unit('0' + y % 10),   sep,
+                           Unit('0' + m / 10),   Unit('0' + m % 10),
+                           sep,                  Unit('0' + d / 10),
+                           Unit('0' + d % 10),   end};
+    std::copy(digits, digits + (end ? 11 : 10), out);
+}
+
 QString formatDate(int y, int m, int d, char16_t sep, char16_t end)
 {
     if (y < 0 || y > 9999)
         return QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) + QChar(sep)
             + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) + QChar(sep)
             + QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0')) + (end ? QString(QChar(end)) : QString());
-    const char16_t digits[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),   sep,
-                               char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),
-                               sep,                       char16_t(u'0' + d / 10),
-                               char16_t(u'0' + d % 10),   end};
+    char16_t digits[11];
+    writeDate(digits, y, m, d, sep, end);
     return QString(reinterpret_cast<const QChar *>(digits), end ? 11 : 10);
 }
 
@@ -119,6 +128,14 @@ QString dateToText(const QDate &date)
 QString dateToText(int year, int month, int day)
 {
     return formatDate(year, month, day, u'.', u'.');
+}
+
+bool dateToBytes(int year, int month, int day, char (&out)[11])
+{
+    if (year < 0 || year > 9999)
+        return false;
+    writeDate(out, year, month, day, '.', '.');
+    return true;
 }
 
 QString dateToSql(const QDate &date)

@@ -18,6 +18,21 @@ QString msgOpen()
     return QStringLiteral("Cannot perform this operation on an open dataset");
 }
 
+// Whether a stored integer's bytes are its text form as it would be written
+// (SQLite writes an integer's digits so; they are ASCII in either encoding):
+// no sign but a minus, no leading zero, nothing around the digits.
+bool isIntegerText(const CellRef &c)
+{
+    int v = 0;
+    if (c.size <= 0 || !readInt(c.data, c.size, v))
+        return false;
+    const bool negative = c.data[0] == '-';
+    const qsizetype digits = c.size - (negative ? 1 : 0);
+    const char first = c.data[negative ? 1 : 0];
+    return digits > 0 && first >= '0' && first <= '9' && (first != '0' || (digits == 1 && !negative))
+        && c.data[c.size - 1] >= '0' && c.data[c.size - 1] <= '9';
+}
+
 } // namespace
 
 // ---- Impl ------------------------------------------------------------------
@@ -65,15 +80,8 @@ QString RecordSet::Impl::storedText(const Row &row, int field) const
         // SQLite writes an integer's digits as its text form would: take them
         // as they are (they are ASCII in either encoding).
         const CellRef c = cellOf(row, slot, slotCount);
-        int v = 0;
-        if (!c.null && c.size > 0 && readInt(c.data, c.size, v)) {
-            const bool negative = c.data[0] == '-';
-            const qsizetype digits = c.size - (negative ? 1 : 0);
-            const char first = c.data[negative ? 1 : 0];
-            if (digits > 0 && first >= '0' && first <= '9' && (first != '0' || (digits == 1 && !negative))
-                && c.data[c.size - 1] >= '0' && c.data[c.size - 1] <= '9')
-                return QString::fromLatin1(c.data, c.size);
-        }
+        if (!c.null && isIntegerText(c))
+            return QString::fromLatin1(c.data, c.size);
         return textForm(storedValue(row, field));
     }
     if (kind == FieldKind::Date) {
@@ -531,31 +539,16 @@ bool RecordSet::displayBytesAt(int row, int field, QByteArrayView &out) const
         return true;
     }
     switch (def.kind) {
-    case FieldKind::Integer: {
-        int v = 0;
-        if (!readInt(c.data, c.size, v))
-            return false;
-        const bool negative = c.data[0] == '-';
-        const qsizetype digits = c.size - (negative ? 1 : 0);
-        const char first = c.data[negative ? 1 : 0];
-        if (digits <= 0 || first < '0' || first > '9' || (first == '0' && (digits != 1 || negative))
-            || c.data[c.size - 1] < '0' || c.data[c.size - 1] > '9')
+    case FieldKind::Integer:
+        if (!isIntegerText(c))
             return false;
         out = QByteArrayView(c.data, c.size);
         return true;
-    }
     case FieldKind::Date: {
         int y, m, dd;
-        if (readDate(c.data, c.size, y, m, dd) != DateRead::Ok || y < 0 || y > 9999)
+        if (readDate(c.data, c.size, y, m, dd) != DateRead::Ok || !dateToBytes(y, m, dd, d->dateBytes))
             return false;
-        char *p = d->dateBytes;
-        const char text[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                             char('0' + y % 10),   '.',
-                             char('0' + m / 10),   char('0' + m % 10),
-                             '.',                  char('0' + dd / 10),
-                             char('0' + dd % 10),  '.'};
-        std::memcpy(p, text, sizeof text);
-        out = QByteArrayView(p, qsizetype(sizeof text));
+        out = QByteArrayView(d->dateBytes, qsizetype(sizeof d->dateBytes));
         return true;
     }
     default:

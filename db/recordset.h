@@ -50,6 +50,8 @@ struct FieldDef
 // Text forms shared by searching, export and SQL building.
 QString dateToText(const QDate &date);          // the short date form, "2005.01.31."
 QString dateToText(int year, int month, int day); // the same of a date known valid
+// The short date form as bytes; false for a year outside 0..9999.
+bool dateToBytes(int year, int month, int day, char (&out)[11]);
 QString dateToSql(const QDate &date);           // "2005-01-31"
 // The readings of a stored date text; throws "'%s' is not a valid date".
 QDate parseStoredDate(const QByteArray &text);

@@ -215,7 +215,7 @@ struct RecordSet::Impl
     void rowErased(int row);
     int positionOfKey(qint64 key);    // -1 when the key is not listed
 
-    char dateBytes[12];               // the date displayBytesAt() gave last
+    char dateBytes[11];               // the date displayBytesAt() gave last
 
     // Edit and insert.
     QVector<QVariant> buffer;         // per field; calculated fields unused

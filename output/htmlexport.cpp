@@ -27,10 +27,23 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
-// ASCII characters that need more than themselves in the page.
-constexpr bool needsEscape(char16_t c)
+// What an ASCII character at p[i] becomes in the page, or nullptr where it
+// stays itself; a "\r\n" is one line break, `i` steps past its "\n".
+template<typename Unit>
+const char *escapeAt(const Unit *p, qsizetype &i, qsizetype n)
 {
-    return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\r' || c == u'\n';
+    switch (p[i]) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\r':
+        if (i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        return "<br>";
+    case '\n': return "<br>";
+    default: return nullptr;
+    }
 }
 
 // What a page could not be written to failed; the writer says why.
@@ -75,25 +88,7 @@ public:
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             if (c < 0x80) {
-                if (!needsEscape(c)) {
-                    *q++ = char(c);
-                    continue;
-                }
-                const char *rep = nullptr;
-                switch (c) {
-                case u'&': rep = "&amp;"; break;
-                case u'<': rep = "&lt;"; break;
-                case u'>': rep = "&gt;"; break;
-                case u'"': rep = "&quot;"; break;
-                case u'\r':
-                    if (i + 1 < n && p[i + 1] == u'\n')
-                        ++i;
-                    rep = "<br>";
-                    break;
-                default: rep = "<br>"; break;
-                }
-                while (*rep)
-                    *q++ = *rep++;
+                q = put(q, escapeAt(p, i, n), char(c));
                 continue;
             }
             unsigned char b = zdb::cp1250Byte(c);
@@ -116,27 +111,8 @@ public:
             return;
         char *q = room(n * 6);
         const char *p = text.data();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char c = p[i];
-            const char *rep;
-            switch (c) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '>': rep = "&gt;"; break;
-            case '"': rep = "&quot;"; break;
-            case '\r':
-                if (i + 1 < n && p[i + 1] == '\n')
-                    ++i;
-                rep = "<br>";
-                break;
-            case '\n': rep = "<br>"; break;
-            default:
-                *q++ = c;
-                continue;
-            }
-            while (*rep)
-                *q++ = *rep++;
-        }
+        for (qsizetype i = 0; i < n; ++i)
+            q = put(q, escapeAt(p, i, n), p[i]);
         m_size = q - m_data.constData();
     }
 
@@ -153,6 +129,18 @@ public:
 
 private:
     static constexpr qsizetype kChunk = qsizetype(1) << 20;
+
+    // A character's replacement, or the character itself where it has none.
+    static char *put(char *q, const char *rep, char c)
+    {
+        if (!rep) {
+            *q++ = c;
+            return q;
+        }
+        while (*rep)
+            *q++ = *rep++;
+        return q;
+    }
 
     char *room(qsizetype extra)
     {
