@@ -26,8 +26,10 @@
 #include "db/dbcopy.h"
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "db/searchindex.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -608,17 +610,33 @@ void Tfrm_Main::restoreCopy(const QString &copy)
         applyFollowUpSettings();
         return;
     }
-    // The file is replaced in one rename, with no connection on it: a kill
-    // at any moment leaves the old database or the restored one.
-    const QString target = m_db->fullPath();
-    m_db->close();
-    try {
-        zdb::ReplaceDatabaseFile(copy, target);
-    } catch (...) {
-        RunGuarded([this] { openDatabase(); }, this);
-        throw;
+    // The copy's pages go into the open file in one commit under the usual
+    // locks: the other desks read the restored data from their next look,
+    // and a desk in the middle of a write makes this one wait (and ask).
+    // The search index's own reading of the file stops meanwhile.
+    auto *keeper = m_db->findChild<zdb::SearchIndexKeeper *>();
+    if (keeper)
+        keeper->stop();
+    {
+        // Started again however the restore ends; it finds the index stale.
+        auto restart = qScopeGuard([keeper] {
+            if (keeper)
+                keeper->tryStart();
+        });
+        zdb::LiveRestore how;
+        how.timeOut = m_db->timeOut;
+        how.busyPrompt = m_db->busyPrompt;
+        if (!zdb::RestoreIntoDatabase(copy, m_db->fullPath(), how))
+            throw zdb::Error(QStringLiteral("Az adatbázis nem állítható vissza: %1").arg(m_db->fullPath()));
     }
-    openDatabase();
+    // This desk hears of the commit as the others do.
+    auto *watcher = findChild<zdb::DataWatcher *>(QStringLiteral("DataWatcher"));
+    if (!watcher || !watcher->check()) {
+        QStringList tables;
+        for (const zdb::TableDecl &t : zdb::Catalogue())
+            tables << t.name;
+        zdb::TableChanges::notifyMany(tables);
+    }
     readSettingsRow();
     readOwnerName();
     // Counts and feed files come from the restored data now.

@@ -1,10 +1,12 @@
 #include "app/restoredialog.h"
 
 #include "app/helpers/actions.h"
+#include "app/helpers/core/shared.h"
 #include "app/helpers/guard.h"
 #include "app/helpers/helpers.h"
 #include "app/helpers/testhooks.h"
 #include "db/backup.h"
+#include "db/connection.h"
 #include "db/dberror.h"
 
 #include <QCheckBox>
@@ -23,6 +25,9 @@
 namespace {
 
 const QString kFormName = QStringLiteral("frm_Visszaallit");
+
+// How long a restore at start waits for another desk's write before asking.
+constexpr int kStartWaitMs = 5000;
 
 enum Column { ColDate, ColTime, ColCause, ColState, ColSize, ColDatabase, ColumnCount };
 
@@ -186,12 +191,30 @@ bool CheckDatabaseAtStart(const QString &path, QWidget *owner)
                                     .arg(QDir::toNativeSeparators(path), verdict.findings.left(600));
     if (verdict.recovered)
         message += QStringLiteral("\r\n(Egy megszakadt írást előbb visszagörgettem.)");
-    // The damaged file stays: a link to it under another name, until the
-    // copy has taken its place in one rename.
+    // The damaged file stays under another name.
     const QString aside = missing ? QString()
                                   : path + QStringLiteral(".serult-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    auto putInPlace = [&](const QString &copy) { zdb::ReplaceDatabaseFile(copy, path, aside); };
+    auto putInPlace = [&](const QString &copy) {
+        // A database with damaged pages may be open on other desks: the copy
+        // goes into it through SQLite, as a commit they all see. A file SQLite
+        // cannot write as a database (no database header, 0 bytes, a damaged
+        // first page) is open for no one's writing: the copy takes its place
+        // in one rename, the damaged file linked aside first.
+        if (!missing && verdict.state != zdb::FileState::NotADatabase && QFileInfo(path).size() > 0) {
+            zdb::LiveRestore how;
+            how.keepOldAs = aside;
+            if (const zdb::Connection *db = Db1()) {
+                how.timeOut = db->timeOut > 0 ? db->timeOut : kStartWaitMs;
+                how.busyPrompt = db->busyPrompt;
+            } else {
+                how.timeOut = kStartWaitMs;
+            }
+            if (zdb::RestoreIntoDatabase(copy, path, how))
+                return;
+        }
+        zdb::ReplaceDatabaseFile(copy, path, aside);
+    };
     const QString keptText = missing ? QString() : QStringLiteral(" A sérült fájl megmarad a mostani neve mellett.");
 
     if (newest) {

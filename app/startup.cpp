@@ -10,6 +10,7 @@
 #include "app/helpers/core/restorecopies.h"
 #include "app/logindialog.h"
 
+#include "db/backup.h"
 #include "db/connection.h"
 #include "db/pgsession.h"
 #include "db/recordset.h"
@@ -201,6 +202,8 @@ bool Tfrm_Main::startUp()
     // A missing or damaged file is not opened: nothing may be written to it.
     // The check offers a copy to put in its place.
     // A server database answers for itself when it is opened.
+    // What a copy or restore killed last time left behind goes first.
+    zdb::RemoveLeftovers(RestoreCopyFolder(), m_db->isServer() ? QString() : m_db->fullPath());
     if (!m_db->isServer() && !CheckDatabaseAtStart(m_db->fullPath(), this))
         return false;
     const QFileInfo html(beall.HtmlDir);

@@ -13,10 +13,12 @@ struct sqlite3;
 
 namespace zdb {
 
-// Copies the open database into a new file at `path` (replaced if present).
-// The copy is written under a temporary name; `beforeRename`, when given, is
-// called with that name once the copy is whole (it may look at it and throw
-// to drop it). Throws Error; a failed copy leaves no file behind.
+// Copies the open database into a new file at `path` (replaced if present),
+// readable by its owner alone. The copy is written under a temporary name;
+// `beforeRename`, when given, is called with that name once the copy is
+// whole (it may look at it and throw to drop it); the copy is renamed into
+// place and its folder flushed to the disk. Throws Error; a failed copy
+// leaves no file behind.
 void BackupDatabase(sqlite3 *from, const QString &path,
                     const std::function<void(const QString &partial)> &beforeRename = {});
 
@@ -71,5 +73,36 @@ quint32 DatabaseIdentity(sqlite3 *db, bool assign);
 // no such name is given. Call with no connection open on the target.
 // Throws Error.
 void ReplaceDatabaseFile(const QString &source, const QString &target, const QString &keepOldAs = {});
+
+// Puts the database copy at `copy` in the place of the database at `target`
+// while other programs may have it open: every page of the copy is written
+// into the target through SQLite's online backup, in one write transaction
+// under the usual locks, so the others see an ordinary commit and read the
+// restored data from then on. The copy is checked first (a damaged one is
+// refused) and fitted beside the target: the target keeps its journal mode
+// (WAL or rollback) and page size. While another program holds the lock
+// past `timeOut` ms, `busyPrompt` decides whether to wait on (false throws
+// BusyDeclined; unset, the restore fails with the message). With
+// `keepOldAs`, the target's bytes (and its log) are first copied there.
+// False when SQLite cannot open the target as a database at all (nothing
+// has been written then); throws Error for any other failure.
+struct LiveRestore
+{
+    int timeOut = 0;
+    std::function<bool(const QString &message)> busyPrompt;
+    QString keepOldAs;
+};
+bool RestoreIntoDatabase(const QString &copy, const QString &target, const LiveRestore &how = {});
+
+// Creates an empty file that its owner alone may read and write (a file at
+// the path is replaced). Throws Error.
+void CreatePrivateFile(const QString &path);
+
+// Removes what killed copies and restores left behind: the partial copies
+// ("*.part" with their side files) in `copyFolder`, and the staged copies
+// of a restore ("<database>.visszaallitas...") beside `databasePath`. Files
+// written within the last hour are spared: another program may be making
+// them now. Either argument may be empty.
+void RemoveLeftovers(const QString &copyFolder, const QString &databasePath);
 
 } // namespace zdb

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +78,24 @@ quint32 headerIdentity(const QString &path)
 {
     const QByteArray h = testenv::fileBytes(path).left(100);
     return h.size() < 100 ? 0 : qFromBigEndian<quint32>(h.constData() + 68);
+}
+
+// The permission bits of a file, read without Qt.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A file with a day-old time, as a program killed yesterday left it.
+void leaveBehind(const QString &path, bool old)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.flush();
+    if (old)
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -309,6 +328,59 @@ private Q_SLOTS:
         QCOMPARE(testenv::fileBytes(f.dbPath()), before);
     }
 
+    // What killed copies and restores left goes at the next copy and the
+    // next start; a fresh one may be another program's work in progress
+    // and stays. A copy of a WAL database leaves no side files of its own.
+    void leftoversGoAtTheNextCopyAndStart()
+    {
+        AppFixture f;
+        f.makeDb(QStringLiteral("INSERT INTO jegyzet (jegyzet, rovid) VALUES (1, 'első');"));
+        testenv::execSql(f.dbPath(), QStringLiteral("PRAGMA journal_mode=WAL;"));
+        const QDir folder(RestoreCopyFolder());
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString killed = QStringLiteral("Zentavo-20260101-090000-1-import.sqb.part");
+        for (const char *side : {"", "-journal", "-wal", "-shm"})
+            leaveBehind(folder.filePath(killed + QLatin1String(side)), true);
+        const QString making = QStringLiteral("Zentavo-20260101-090000-2-import.sqb.part");
+        leaveBehind(folder.filePath(making), false);
+        {
+            zdb::Connection db;
+            db.setPath(f.dbPath());
+            db.open();
+            const QString copy = QFileInfo(MakeRestoreCopy(&db, CopyCause::Import)).fileName();
+            QStringList expected{making, copy, copy + QStringLiteral(".ini")};
+            expected.sort();
+            QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        }
+        const QString restore = QStringLiteral("Zentavo.sqb.visszaallitas");
+        leaveBehind(f.path(restore), true);
+        leaveBehind(f.path(restore + QStringLiteral("-journal")), true);
+        leaveBehind(f.path(restore + QStringLiteral("-7f3a")), false);
+        QVERIFY(f.start());
+        QCOMPARE(QDir(f.path({})).entryList({restore + QLatin1Char('*')}), QStringList{restore + QStringLiteral("-7f3a")});
+    }
+
+    // Copies hold the users' passwords: the user's alone. A copy put where
+    // the database was keeps that file's sharing; where none was, it is
+    // the user's alone.
+    void copiesAreTheUsersAlone()
+    {
+        AppFixture f;
+        f.makeDb(QStringLiteral("INSERT INTO jegyzet (jegyzet, rovid) VALUES (1, 'első');"));
+        QVERIFY(::chmod(QFile::encodeName(f.dbPath()).constData(), 0664) == 0);
+        zdb::Connection db;
+        db.setPath(f.dbPath());
+        db.open();
+        const QString copy = MakeRestoreCopy(&db, CopyCause::Sql);
+        db.close();
+        QCOMPARE(modeOf(copy), 0600);
+        zdb::ReplaceDatabaseFile(copy, f.dbPath());
+        QCOMPARE(modeOf(f.dbPath()), 0664);
+        QVERIFY(QFile::remove(f.dbPath()));
+        zdb::ReplaceDatabaseFile(copy, f.dbPath());
+        QCOMPARE(modeOf(f.dbPath()), 0600);
+    }
+
     void damagedDatabaseAtStart()
     {
         AppFixture f;
@@ -343,6 +415,7 @@ private Q_SLOTS:
         const QStringList aside = QDir(f.path({})).entryList({QStringLiteral("Zentavo.sqb.serult-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(testenv::fileBytes(f.path(aside.first())), damaged);
+        QCOMPARE(modeOf(f.path(aside.first())), 0600);
 
         // A file whose header is no database header is damaged too; declined,
         // it stays as it was.

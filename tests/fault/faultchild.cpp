@@ -25,6 +25,16 @@
 //   faultchild lock DB          takes the write lock and changes a note, says
 //                               "locked 1", and lets go when a line comes on its
 //                               standard input, "released 1"
+//   faultchild desk DB          an open desk taking orders from its standard input,
+//                               one a line, each answered by one line:
+//                                 read       the notes as a list reads them now:
+//                                            "seen N|SHORT TEXTS, IN ORDER"
+//                                 write TEXT a note posted through a record set: "wrote ID"
+//                                 reading MS a read transaction held MS ms: "reading 1",
+//                                            then "ended 1"
+//                                 writing MS a write transaction (a note "félúton") held
+//                                            MS ms: "writing 1", then "committed 1"
+//                               a failure answers "failed MESSAGE"; an empty line ends it
 
 #include "app/helpers/appcore.h"
 #include "app/helpers/datagrid.h"
@@ -151,6 +161,57 @@ int run(int argc, char **argv)
             return 3;
         db.executeDirect(QStringLiteral("COMMIT"));
         say("released", 1);
+        return 0;
+    }
+    if (mode == u"desk") {
+        // The busy question answered "Újra" at once: the desk waits as a
+        // patient user would.
+        db.busyPrompt = [](const QString &) { return true; };
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QString order = QString::fromUtf8(line).trimmed();
+            if (order.isEmpty())
+                break;
+            const QString verb = order.section(QLatin1Char(' '), 0, 0);
+            const QString arg = order.section(QLatin1Char(' '), 1);
+            try {
+                if (verb == u"read") {
+                    zdb::Table list(&db);
+                    zdb::UseCatalogue(list, QStringLiteral("jegyzet"));
+                    list.setOrder(QStringLiteral("jegyzet"));
+                    list.open();
+                    QStringList texts;
+                    for (int r = 0; r < list.recordCount(); ++r)
+                        texts << list.textAt(r, list.fieldIndex(QStringLiteral("rovid")));
+                    std::printf("seen %d|%s\n", list.recordCount(), texts.join(QLatin1Char(',')).toUtf8().constData());
+                } else if (verb == u"write") {
+                    zdb::Table list(&db);
+                    zdb::UseCatalogue(list, QStringLiteral("jegyzet"));
+                    list.open();
+                    list.insert();
+                    list.setValue(QStringLiteral("rovid"), arg);
+                    list.post();
+                    std::printf("wrote %lld\n", list.value(QStringLiteral("jegyzet")).toLongLong());
+                } else if (verb == u"reading" || verb == u"writing") {
+                    const bool write = verb == u"writing";
+                    db.executeDirect(write ? QStringLiteral("BEGIN IMMEDIATE; INSERT INTO jegyzet (jegyzet, rovid) "
+                                                            "VALUES ((SELECT MAX(jegyzet) + 1 FROM jegyzet), 'félúton');")
+                                           : QStringLiteral("BEGIN; SELECT COUNT(*) FROM jegyzet;"));
+                    say(write ? "writing" : "reading", 1);
+                    QThread::msleep(arg.toULong());
+                    db.executeDirect(QStringLiteral("COMMIT"));
+                    say(write ? "committed" : "ended", 1);
+                    continue;
+                } else {
+                    return 2;
+                }
+            } catch (const zdb::Error &e) {
+                if (db.inTransaction())
+                    db.rollback();
+                std::printf("failed %s\n", e.message().simplified().toUtf8().constData());
+            }
+            std::fflush(stdout);
+        }
         return 0;
     }
     if (mode == u"store" || mode == u"delete") {

@@ -6,6 +6,9 @@
 #include "tests/fault/faultharness.h"
 
 #include "app/modules.h"
+#include "app/restoredialog.h"
+#include "app/helpers/core/restorecopies.h"
+#include "db/searchindex.h"
 #include "db/catalog.h"
 #include "db/connection.h"
 #include "db/datawatch.h"
@@ -18,7 +21,9 @@
 #include "scheduling/schedulingevents.h"
 #include "app/helpers/datagrid.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -91,6 +96,41 @@ QStringList listedNames(zdb::RecordSet *rs)
     for (int r = 0; r < rs->recordCount(); ++r)
         names << rs->textAt(r, rs->fieldIndex(QStringLiteral("ugyfel_nev")));
     return names;
+}
+
+// The next line the desk answers with.
+QString answer(Child &c)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000) {
+        if (c.process.canReadLine()) {
+            c.lines << QString::fromUtf8(c.process.readLine()).trimmed();
+            return c.lines.last();
+        }
+        if (c.process.state() == QProcess::NotRunning)
+            return QStringLiteral("the desk ended: ") + QString::fromUtf8(c.process.readAllStandardError());
+        c.process.waitForReadyRead(100);
+    }
+    return QStringLiteral("no answer");
+}
+
+QString ask(Child &c, const QString &order)
+{
+    c.process.write(order.toUtf8() + '\n');
+    c.process.waitForBytesWritten(5000);
+    return answer(c);
+}
+
+// Overwrites the start of every page but the first.
+void damagePages(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    for (qint64 at = 4096; at < f.size(); at += 4096) {
+        f.seek(at);
+        f.write(QByteArray(64, '\x5a'));
+    }
 }
 
 } // namespace
@@ -406,6 +446,126 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(db(QStringLiteral("SELECT telefon FROM ugyfel WHERE ugyfel=1")).toString(), QStringLiteral("06-1-123"));
         QCOMPARE(db(QStringLiteral("SELECT rovid FROM jegyzet")).toString(), QStringLiteral("másik munkahely"));
+    }
+
+    // A restore while another desk has the file open, idle, in the middle
+    // of a read or of a write (and past this desk's wait: the busy
+    // question), from the restore window or at start over damaged pages:
+    // the other desk reads the restored rows at once, and what it writes
+    // after the restore is in the file for good. The file keeps its journal
+    // mode.
+    void restoreUnderAnotherDesk_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("atStart");
+        for (const bool wal : {false, true}) {
+            const char *mode = wal ? "WAL" : "rollback";
+            for (const char *other : {"idle", "reading", "writing", "writing past the wait"})
+                QTest::addRow("%s, %s", mode, other) << wal << QString::fromLatin1(other) << false;
+            QTest::addRow("%s, at start", mode) << wal << QStringLiteral("idle") << true;
+        }
+    }
+    void restoreUnderAnotherDesk()
+    {
+        if (testenv::onServer())
+            QSKIP("a file's pages: a server's restore is one transaction of its own");
+        QFETCH(bool, wal);
+        QFETCH(QString, other);
+        QFETCH(bool, atStart);
+        f.reset();
+        f = std::make_unique<AppFixture>();
+        f->makeDb(QString::fromUtf8(kCustomers));
+        const QString path = f->dbPath();
+        if (wal)
+            testenv::execSql(path, QStringLiteral("PRAGMA journal_mode=WAL;"));
+        testenv::execSql(path, QStringLiteral("UPDATE jegyzet SET rovid = 'mentett';"
+                                              "INSERT INTO jegyzet (jegyzet, rovid) VALUES (2, 'mentett 2');"));
+        {
+            zdb::Connection c;
+            c.setPath(path);
+            c.open();
+            MakeRestoreCopy(&c, CopyCause::Import);
+        }
+        testenv::execSql(path, QStringLiteral("UPDATE jegyzet SET rovid = 'később' WHERE jegyzet = 1;"
+                                              "DELETE FROM jegyzet WHERE jegyzet = 2;"
+                                              "INSERT INTO jegyzet (jegyzet, rovid) VALUES (3, 'később 3');"));
+        if (!atStart)
+            QVERIFY(f->start());
+        Child desk2;
+        desk2.start({QStringLiteral("desk"), path});
+        QCOMPARE(ask(desk2, QStringLiteral("read")), QStringLiteral("seen 2|később,később 3"));
+
+        const bool past = other == u"writing past the wait";
+        int asked = 0;
+        if (other == u"reading")
+            QCOMPARE(ask(desk2, QStringLiteral("reading 1500")), QStringLiteral("reading 1"));
+        else if (other.startsWith(u"writing"))
+            QCOMPARE(ask(desk2, QStringLiteral("writing %1").arg(past ? 2500 : 1500)), QStringLiteral("writing 1"));
+        if (atStart) {
+            damagePages(path);
+            testhooks::setNextAnswer(true);
+            QVERIFY(CheckDatabaseAtStart(path, nullptr));
+        } else {
+            zdb::Connection *conn = Db1();
+            const auto appPrompt = conn->busyPrompt;
+            if (past) {
+                conn->timeOut = 300;
+                // The user waits for the other desk, then answers "Újra".
+                conn->busyPrompt = [&](const QString &message) {
+                    ++asked;
+                    if (!desk2.waitFor(QStringLiteral("committed"), 1))
+                        return false;
+                    testhooks::setNextAnswer(true);
+                    return appPrompt(message);
+                };
+            }
+            testhooks::onNextDialog([](QDialog *d) {
+                auto *dialog = qobject_cast<Tfrm_Visszaallit *>(d);
+                QVERIFY(dialog);
+                dialog->list()->setCurrentItem(dialog->list()->topLevelItem(0));
+                testhooks::setNextAnswer(true);
+                dialog->findChild<QPushButton *>(QStringLiteral("btVisszaallit"))->click();
+                dialog->reject();
+            });
+            f->main->aVisszaallit->trigger();
+            conn->busyPrompt = appPrompt;
+            QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Az adatbázis visszaállítva."));
+        }
+        if (past) {
+            QCOMPARE(asked, 1);
+        } else if (other == u"reading") {
+            QCOMPARE(answer(desk2), QStringLiteral("ended 1"));
+        } else if (other == u"writing") {
+            QCOMPARE(answer(desk2), QStringLiteral("committed 1"));
+        }
+
+        // What the other desk wrote before the restore went with the rest;
+        // what it writes after stays.
+        QCOMPARE(ask(desk2, QStringLiteral("read")), QStringLiteral("seen 2|mentett,mentett 2"));
+        const QString wrote = ask(desk2, QStringLiteral("write utána"));
+        QVERIFY2(wrote.startsWith(QStringLiteral("wrote ")), qPrintable(wrote));
+        QCOMPARE(ask(desk2, QStringLiteral("read")), QStringLiteral("seen 3|mentett,mentett 2,utána"));
+        desk2.process.write("\n");
+        QVERIFY(desk2.process.waitForFinished(10000));
+        QCOMPARE(desk2.process.exitCode(), 0);
+        const QString all = QStringLiteral("SELECT group_concat(rovid, ',') AS notes FROM (SELECT rovid FROM jegyzet ORDER BY jegyzet)");
+        QCOMPARE(db(all).toString(), QStringLiteral("mentett,mentett 2,utána"));
+        QCOMPARE(db(QStringLiteral("PRAGMA journal_mode")).toString(), wal ? QStringLiteral("wal") : QStringLiteral("delete"));
+        QCOMPARE(db(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        if (atStart)
+            return;
+
+        // This desk reads the same, and its search finds the restored notes.
+        zdb::Query mine(Db1(), all);
+        mine.open();
+        QCOMPARE(mine.text(QStringLiteral("notes")), QStringLiteral("mentett,mentett 2,utána"));
+        zdb::SearchIndexKeeper *keeper = zdb::SearchIndexKeeper::current();
+        QVERIFY(keeper);
+        keeper->waitForReindex();
+        const auto searcher = keeper->searcherFactory()();
+        QVERIFY(!searcher->search(QStringLiteral("mentett")).isEmpty());
+        QVERIFY(searcher->search(QStringLiteral("később")).isEmpty());
     }
 
     // The same on a server: the other desk's write lock (a new row) or row

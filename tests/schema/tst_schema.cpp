@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "db/codec.h"
 #include "db/catalog.h"
@@ -251,6 +252,12 @@ void TestSchema::emptyDatabaseHasEveryTableAndColumn()
     }
     // The schema file is what the tool runs; the journal is gone after commit.
     QVERIFY(!QFileInfo::exists(m_emptyPath + QStringLiteral("-journal")));
+    // It holds the users' passwords: its maker's alone, whatever the mask.
+    for (const QString &made : {m_emptyPath, m_demoPath}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
 }
 
 void TestSchema::lookupsUseIndexes_data()

@@ -30,6 +30,10 @@
 
 namespace {
 
+// The database holds the users' passwords: it is its maker's alone until
+// the office shares it on purpose.
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 void complain(const QString &message)
 {
     QTextStream(stderr) << message << Qt::flush;
@@ -164,13 +168,15 @@ int main(int argc, char *argv[])
     // NewOnly creates the file only if nothing is there (not even a dangling
     // link), so an existing database can never be overwritten.
     QFile file(path);
-    if (info.exists() || info.isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (info.exists() || info.isSymLink() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivate)) {
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             complain(QStringLiteral("A fájl már létezik, nem írom felül: %1\n").arg(path));
         else
             complain(QStringLiteral("A fájl nem hozható létre: %1 (%2)\n").arg(path, file.errorString()));
         return 1;
     }
+    // The mask of the process may take permissions away, never add them.
+    file.setPermissions(kPrivate);
     file.close();
 
     try {

@@ -177,6 +177,7 @@ void copyServer(zdb::Connection *db, const QString &path, const std::function<vo
     QFile::remove(partial);
     try {
         {
+            zdb::CreatePrivateFile(partial);
             zdb::Connection file;
             file.defaultExt.clear();
             file.setPath(partial);
@@ -270,6 +271,7 @@ QString MakeRestoreCopy(zdb::Connection *db, CopyCause cause, const QString &kee
     const QDir folder(RestoreCopyFolder());
     if (!folder.mkpath(QStringLiteral(".")))
         throw zdb::Error(QStringLiteral("A mentések mappája nem hozható létre: %1").arg(folder.path()));
+    zdb::RemoveLeftovers(folder.path(), {});
     const QDateTime now = QDateTime::currentDateTime();
     QString base = SafeFileName(db->databaseName());
     if (base.isEmpty())
