@@ -809,7 +809,8 @@ void likeAsInAFile(QString &text, const std::vector<qsizetype> &likes)
                 continue;
             if (t[i].kind == Token::Sign) {
                 const char c = char(text[t[i].start].unicode());
-                if (c == ',' || c == ';' || c == '=' || c == '<' || c == '>' || c == ')')
+                // (The parenthesis around the LIKE closes a level below it.)
+                if (c == ',' || c == ';' || c == '=' || c == '<' || c == '>')
                     break;
                 if (c == '!' && i + 1 < n && isSign(text, t[i + 1], '='))
                     break;
