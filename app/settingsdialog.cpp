@@ -7,6 +7,8 @@
 #include "app/helpers/core/restorecopies.h"
 #include "app/helpers/testhooks.h"
 
+#include "db/connection.h"
+#include "db/pgsession.h"
 #include "db/recordset.h"
 
 #include <QCheckBox>
@@ -52,6 +54,22 @@ Tfrm_Beallit::Tfrm_Beallit(QWidget *parent)
     m_browseBackup->setIcon(ZIcon(QStringLiteral("mappa")));
     m_browseBackup->setToolTip(QStringLiteral("Mappa kiválasztása"));
     m_login = new QCheckBox(QStringLiteral("Belépéskor jelszót kér"), dbGroup);
+    // A server on another machine: whether what travels to it can be read on the way.
+    m_link = new QLabel(dbGroup);
+    m_link->setObjectName(QStringLiteral("lblKapcsolat"));
+    m_link->setWordWrap(true);
+    if (zdb::Connection *db = Db1(); db && db->server()) {
+        const QString warning = db->linkWarning();
+        if (!warning.isEmpty()) {
+            m_link->setText(warning);
+            m_link->setStyleSheet(QStringLiteral("color: #b00000;"));
+        } else if (db->server()->encrypted()) {
+            m_link->setText(QStringLiteral("A kapcsolat az adatbázis-kiszolgálóval titkosított (TLS)."));
+        } else {
+            m_link->setText(QStringLiteral("Az adatbázis-kiszolgáló ezen a gépen fut; a kapcsolata nem megy át a hálózaton."));
+        }
+    }
+    m_link->setVisible(!m_link->text().isEmpty());
     auto *dbLayout = new QGridLayout(dbGroup);
     dbLayout->addWidget(new QLabel(QStringLiteral("Adatbázis elérési útvonala"), dbGroup), 0, 0, 1, 2);
     dbLayout->addWidget(m_database, 1, 0);
@@ -64,6 +82,7 @@ Tfrm_Beallit::Tfrm_Beallit(QWidget *parent)
     dbLayout->addWidget(m_backup, 5, 0);
     dbLayout->addWidget(m_browseBackup, 5, 1);
     dbLayout->addWidget(m_login, 6, 0, 1, 2);
+    dbLayout->addWidget(m_link, 7, 0, 1, 2);
 
     auto *mailGroup = new QGroupBox(QStringLiteral("Levélküldés"), this);
     m_senderName = new QLineEdit(mailGroup);

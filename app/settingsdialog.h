@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
@@ -28,6 +29,8 @@ public:
     QSpinBox *reminderBox() const { return m_reminder; }
     QLineEdit *feedEdit() const { return m_feed; }
     QToolButton *feedButton() const { return m_browseFeed; }
+    // How the link to a server is protected; hidden for a file.
+    QLabel *linkLabel() const { return m_link; }
 
     void loadFromRow();     // bound controls from the settings row in edit mode
     void storeIntoRow();    // controls the user touched into the edit buffer
@@ -54,6 +57,7 @@ private:
     QSpinBox *m_reminder = nullptr;
     QLineEdit *m_feed = nullptr;
     QToolButton *m_browseFeed = nullptr;
+    QLabel *m_link = nullptr;
     bool m_loginTouched = false;
 };
 

@@ -226,6 +226,11 @@ bool Tfrm_Main::startUp()
         readOwnerName();
     }, this);
 
+    // Said before anything else is typed: a password of the login would
+    // travel the same open link.
+    if (m_db->isConnected() && !m_db->linkWarning().isEmpty())
+        ShowWarning(m_db->linkWarning(), this);
+
     if (!switchRead && !(m_db->isConnected() && hasNoSettingsTable()))
         return false;
 

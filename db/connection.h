@@ -58,6 +58,9 @@ public:
     // "SQLite" or "PostgreSQL": whose SQL the console runs.
     QString dialect() const;
     QString version() const { return m_version; }
+    // What the user must know of the link to the database: a server on
+    // another machine reached without encryption. Empty for any other.
+    QString linkWarning() const;
     // The database's own name: the server's database, or the file's base name.
     QString databaseName() const;
 

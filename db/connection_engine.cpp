@@ -53,6 +53,11 @@ QString Connection::dialect() const
     return isServer() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
 }
 
+QString Connection::linkWarning() const
+{
+    return m_pg ? m_pg->linkWarning() : QString();
+}
+
 QString Connection::databaseName() const
 {
     if (m_pg)

@@ -1,11 +1,14 @@
 #include "db/pgsession.h"
 
+#include "db/catalog.h"
 #include "db/dberror.h"
 
 #include <libpq-fe.h>
 
+#include <QHash>
 #include <QObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -204,18 +207,247 @@ qsizetype skipQuoted(const QString &s, qsizetype i)
     return i;
 }
 
+// A statement the server refused for want of a right (SQLSTATE 42501):
+// which right, on what, in the user's words; the server's text stays beside it.
+QString missingRightMessage(const QString &statement, const QString &serverText)
+{
+    static const QRegularExpression object(
+        QStringLiteral("permission denied for (table|relation|view|sequence|schema|function|procedure|database) \"?([^\"\\s]+)"));
+    const QRegularExpressionMatch m = object.match(serverText);
+    const QString kind = m.captured(1);
+    const QString written = TableWrittenBy(statement);
+    const QString name = m.hasMatch() ? m.captured(2) : written;
+    QString text;
+    if (kind == QLatin1String("sequence"))
+        text = QStringLiteral("Nincs joga a(z) %1 sorszámláló használatához").arg(name);
+    else if (kind == QLatin1String("schema"))
+        text = QStringLiteral("Nincs joga a(z) %1 séma használatához").arg(name);
+    else if (kind == QLatin1String("function") || kind == QLatin1String("procedure"))
+        text = QStringLiteral("Nincs joga a(z) %1 függvény futtatásához").arg(name);
+    else if (kind == QLatin1String("database"))
+        text = QStringLiteral("Nincs joga a(z) %1 adatbázis használatához").arg(name);
+    else if (!written.isEmpty() && !name.isEmpty())
+        text = QStringLiteral("Nincs írási joga a(z) %1 táblához").arg(name);
+    else if (!name.isEmpty())
+        text = QStringLiteral("Nincs olvasási joga a(z) %1 táblához").arg(name);
+    else
+        text = QStringLiteral("Nincs joga ehhez a művelethez");
+    return text + QStringLiteral(" az adatbázis-kiszolgálón; a művelet nem történt meg. "
+                                 "A jogokat a kiszolgáló rendszergazdája adhatja meg. (%1)").arg(serverText);
+}
+
+// Every keyword libpq knows, as its own table of options lists them.
+const QSet<QString> &connectionKeywords()
+{
+    static const QSet<QString> keywords = [] {
+        QSet<QString> out;
+        if (PQconninfoOption *options = PQconndefaults()) {
+            for (const PQconninfoOption *o = options; o->keyword; ++o)
+                out.insert(QString::fromUtf8(o->keyword));
+            PQconninfoFree(options);
+        }
+        return out;
+    }();
+    return keywords;
+}
+
+bool isUri(const QString &text)
+{
+    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+// One "keyword = value" of a connection string, read by libpq's rules: a
+// value is a word or a quoted text, and a backslash takes the next
+// character as it is in either. `key` is empty for a piece without "=".
+struct Pair
+{
+    qsizetype start, end;
+    QString key, value;
+};
+
+QList<Pair> pairsOf(const QString &s)
+{
+    QList<Pair> out;
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        while (i < s.size() && s[i].isSpace())
+            ++i;
+    };
+    for (;;) {
+        skipSpace();
+        if (i >= s.size())
+            break;
+        Pair p{i, i, {}, {}};
+        qsizetype k = i;
+        while (k < s.size() && !s[k].isSpace() && s[k] != QLatin1Char('='))
+            ++k;
+        const QString word = s.mid(i, k - i);
+        i = k;
+        skipSpace();
+        if (i >= s.size() || s[i] != QLatin1Char('=')) {
+            p.value = word;   // no "=": libpq refuses it; kept as a bare word
+            p.end = k;
+            out << p;
+            continue;
+        }
+        p.key = word;
+        ++i;
+        skipSpace();
+        const bool quoted = i < s.size() && s[i] == QLatin1Char('\'');
+        if (quoted)
+            ++i;
+        while (i < s.size()) {
+            const QChar c = s[i];
+            if (quoted ? c == QLatin1Char('\'') : c.isSpace())
+                break;
+            if (c == QLatin1Char('\\') && i + 1 < s.size())
+                ++i;
+            p.value += s[i];
+            ++i;
+        }
+        if (quoted && i < s.size())
+            ++i;
+        p.end = i;
+        out << p;
+    }
+    return out;
+}
+
+// A URI's text with its %-escapes read.
+QString uriDecoded(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+// The address without its passwords; `hidden` gets each password's text,
+// as written and as libpq reads it, so that a message can be cleaned too.
+QString withoutPasswords(const QString &address, QStringList *hidden)
+{
+    const QString t = address.trimmed();
+    const auto hide = [hidden](const QString &text) {
+        if (hidden && !text.isEmpty())
+            *hidden << text;
+    };
+    if (isUri(t)) {
+        const qsizetype scheme = t.indexOf(QLatin1String("://")) + 3;
+        QString out = t;
+        // libpq reads the user (and password) up to an "@" before any "/".
+        qsizetype at = scheme;
+        while (at < out.size() && out[at] != QLatin1Char('@') && out[at] != QLatin1Char('/'))
+            ++at;
+        if (at < out.size() && out[at] == QLatin1Char('@')) {
+            const qsizetype colon = out.indexOf(QLatin1Char(':'), scheme);
+            if (colon >= 0 && colon < at) {
+                hide(out.mid(colon + 1, at - colon - 1));
+                hide(uriDecoded(out.mid(colon + 1, at - colon - 1)));
+                out.remove(colon, at - colon);
+            }
+        }
+        const qsizetype query = out.indexOf(QLatin1Char('?'));
+        if (query < 0)
+            return out;
+        QStringList kept;
+        for (const QString &param : out.mid(query + 1).split(QLatin1Char('&'))) {
+            const qsizetype eq = param.indexOf(QLatin1Char('='));
+            // A keyword libpq does not know may be "password" misspelt: its
+            // value goes too (libpq refuses such a string anyway).
+            const QString key = uriDecoded(param.left(eq));
+            if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 || !connectionKeywords().contains(key)) {
+                hide(param.mid(eq + 1));
+                hide(uriDecoded(param.mid(eq + 1)));
+                continue;
+            }
+            if (!param.isEmpty())
+                kept << param;
+        }
+        return out.left(query) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
+    }
+    QStringList kept;
+    bool dropping = false;
+    for (const Pair &p : pairsOf(t)) {
+        const bool known = connectionKeywords().contains(p.key);
+        // What follows a password up to the next keyword may be the rest of
+        // it, written without the quotes it needed.
+        // A keyword libpq does not know may be "password" misspelt.
+        if (p.key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 || (dropping && !known)
+            || (!p.key.isEmpty() && !known)) {
+            dropping = true;
+            hide(t.mid(p.start, p.end - p.start));
+            hide(p.value);
+            if (!p.key.isEmpty())
+                hide(t.mid(p.start, p.end - p.start).section(QLatin1Char('='), 1).trimmed());
+            continue;
+        }
+        dropping = false;
+        if (p.key == QLatin1String("dbname") && (isUri(p.value) || p.value.contains(QLatin1Char('=')))) {
+            // A whole connection string in the database's place: libpq reads it too.
+            QString inner = withoutPasswords(p.value, hidden);
+            inner.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+            inner.replace(QLatin1Char('\''), QLatin1String("\\'"));
+            kept << QStringLiteral("dbname='%1'").arg(inner);
+            continue;
+        }
+        kept << t.mid(p.start, p.end - p.start);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+// A message about `address` with every password of it blotted out.
+QString withoutPasswordsIn(const QString &message, const QString &address)
+{
+    QStringList hidden;
+    withoutPasswords(address, &hidden);
+    // The longest first, so a shorter one inside it leaves nothing behind.
+    std::sort(hidden.begin(), hidden.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString out = message;
+    for (const QString &h : std::as_const(hidden))
+        out.replace(h, QStringLiteral("*****"));
+    return out;
+}
+
 QString connectMessage(PGconn *conn, const QString &conninfo)
 {
-    const QString raw = serverMessage(PQerrorMessage(conn));
+    const QString raw = withoutPasswordsIn(serverMessage(PQerrorMessage(conn)), conninfo);
     if (PQconnectionNeedsPassword(conn) || raw.contains(QLatin1String("password authentication failed"))
         || raw.contains(QLatin1String("no password supplied")))
         return QStringLiteral("Hibás jelszó vagy felhasználó az adatbázis-kiszolgálón:\r\n%1").arg(raw);
     if (raw.contains(QLatin1String("does not exist")) && raw.contains(QLatin1String("database")))
         return QStringLiteral("Nem létező adatbázis:\r\n%1").arg(raw);
     if (raw.contains(QLatin1String("invalid connection option")) || raw.contains(QLatin1String("invalid URI"))
-        || raw.contains(QLatin1String("missing \"=\"")))
-        return QStringLiteral("Hibás adatbázis-kapcsolat megadás: %1\r\n%2").arg(conninfo, raw);
+        || raw.contains(QLatin1String("missing \"=\"")) || raw.contains(QLatin1String("unterminated quoted")))
+        return QStringLiteral("Hibás adatbázis-kapcsolat megadás: %1\r\n%2").arg(addressWithoutPassword(conninfo), raw);
+    if (raw.contains(QLatin1String("certificate")) || raw.contains(QLatin1String("SSL")))
+        return QStringLiteral("Az adatbázis-kiszolgálóval nem jött létre biztonságos kapcsolat "
+                              "(a tanúsítvány vagy a titkosítás beállítása nem megfelelő):\r\n%1").arg(raw);
     return QStringLiteral("Az adatbázis-kiszolgáló nem érhető el:\r\n%1").arg(raw);
+}
+
+// The options a connection string gives, as libpq reads them; empty for
+// one libpq cannot read.
+QHash<QString, QString> optionsOf(const QByteArray &address)
+{
+    QHash<QString, QString> out;
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(address.constData(), &error);
+    PQfreemem(error);
+    if (!options)
+        return out;
+    for (const PQconninfoOption *o = options; o->keyword; ++o)
+        if (o->val)
+            out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(options);
+    return out;
+}
+
+bool isLocalHost(const QString &host)
+{
+    const QString h = host.trimmed().toLower();
+    if (h.isEmpty() || h.startsWith(QLatin1Char('/')) || h.startsWith(QLatin1Char('@')) || h == QLatin1String("localhost")
+        || h.endsWith(QLatin1String(".localhost")) || h == QLatin1String("::1") || h == QLatin1String("[::1]"))
+        return true;
+    static const QRegularExpression loopback(QStringLiteral("^127\\.\\d+\\.\\d+\\.\\d+$"));
+    return loopback.match(h).hasMatch();
 }
 
 } // namespace
@@ -223,36 +455,39 @@ QString connectMessage(PGconn *conn, const QString &conninfo)
 bool isServerAddress(const QString &database)
 {
     const QString t = database.trimmed();
-    if (t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+    if (isUri(t))
         return true;
     // key=value pairs: the first word is a libpq keyword followed by "=".
-    static const QRegularExpression pairs(
-        QStringLiteral("^(host|hostaddr|port|dbname|user|service|password|passfile|sslmode)\\s*="),
-        QRegularExpression::CaseInsensitiveOption);
-    return pairs.match(t).hasMatch();
+    static const QRegularExpression first(QStringLiteral("^([A-Za-z_]+)\\s*="));
+    const QRegularExpressionMatch m = first.match(t);
+    return m.hasMatch() && connectionKeywords().contains(m.captured(1));
 }
 
 QString addressWithoutPassword(const QString &address)
 {
     if (!isServerAddress(address))
         return address;
-    QString out = address.trimmed();
-    if (out.contains(QLatin1String("://"))) {
-        static const QRegularExpression userInfo(QStringLiteral("^([a-z]+://[^:@/?]*):[^@/?]*@"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        out.replace(userInfo, QStringLiteral("\\1@"));
-        static const QRegularExpression param(QStringLiteral("([?&])password=[^&]*&?"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        out.replace(param, QStringLiteral("\\1"));
-        if (out.endsWith(QLatin1Char('?')) || out.endsWith(QLatin1Char('&')))
-            out.chop(1);
-        return out;
-    }
-    static const QRegularExpression pair(QStringLiteral("\\s*\\bpassword\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    out.replace(pair, QString());
-    return out.trimmed();
+    return withoutPasswords(address, nullptr);
+}
+
+QString messageWithoutPassword(const QString &message, const QString &address)
+{
+    return isServerAddress(address) ? withoutPasswordsIn(message, address) : message;
+}
+
+bool isLocalServer(const QString &address)
+{
+    const QHash<QString, QString> options = optionsOf(address.trimmed().toUtf8());
+    // Each host of a list is tried; one elsewhere makes the whole list so.
+    QString hosts = options.value(QStringLiteral("host"));
+    if (hosts.isEmpty() && !options.contains(QStringLiteral("hostaddr")))
+        hosts = QString::fromLocal8Bit(qgetenv("PGHOST"));
+    if (hosts.isEmpty())
+        hosts = options.value(QStringLiteral("hostaddr"), QString::fromLocal8Bit(qgetenv("PGHOSTADDR")));
+    for (const QString &host : hosts.split(QLatin1Char(',')))
+        if (!isLocalHost(host))
+            return false;
+    return true;
 }
 
 namespace {
@@ -547,6 +782,58 @@ void nullsAsInAFile(QString &text)
         text.insert(it->first, it->second ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
 }
 
+// A file's LIKE has no escape character unless the statement names one;
+// the server's takes a backslash as one. Each LIKE (ILIKE by now, starting
+// at `likes`) without ESCAPE is told it has none: its pattern runs to where
+// an operator of lower precedence, a keyword, a comma or the end of its
+// parentheses stops it.
+void likeAsInAFile(QString &text, const std::vector<qsizetype> &likes)
+{
+    if (likes.empty())
+        return;
+    const std::vector<Token> t = tokensOf(text);
+    const size_t n = t.size();
+    std::vector<qsizetype> ends;
+    for (size_t l = 0; l < n; ++l) {
+        if (!std::binary_search(likes.begin(), likes.end(), t[l].start))
+            continue;
+        const int depth = t[l].depth;
+        // "LIKE ANY (...)" takes no ESCAPE.
+        if (l + 1 < n && isAnyWord(text, t[l + 1], {"any", "all", "some"}))
+            continue;
+        size_t i = l + 1;
+        for (; i < n; ++i) {
+            if (t[i].depth < depth)
+                break;
+            if (t[i].depth > depth)
+                continue;
+            if (t[i].kind == Token::Sign) {
+                const char c = char(text[t[i].start].unicode());
+                // (The parenthesis around the LIKE closes a level below it.)
+                if (c == ',' || c == ';' || c == '=' || c == '<' || c == '>')
+                    break;
+                if (c == '!' && i + 1 < n && isSign(text, t[i + 1], '='))
+                    break;
+                continue;
+            }
+            if (t[i].kind == Token::Word
+                && isAnyWord(text, t[i], {"and", "or", "not", "is", "isnull", "notnull", "between", "in", "like", "ilike",
+                                          "similar", "escape", "then", "else", "when", "end", "from", "where", "group",
+                                          "having", "order", "limit", "offset", "fetch", "for", "union", "intersect",
+                                          "except", "window", "returning", "as", "asc", "desc", "nulls", "on", "using",
+                                          "join", "inner", "left", "right", "full", "cross", "natural", "into", "values",
+                                          "set", "do", "select", "with"}))
+                break;
+        }
+        if (i == l + 1 || (i < n && isWord(text, t[i], "escape")))
+            continue;
+        ends.push_back(t[i - 1].end);
+    }
+    std::sort(ends.begin(), ends.end());
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it)
+        text.insert(*it, QStringLiteral(" ESCAPE ''"));
+}
+
 const QRegularExpression &today()
 {
     static const QRegularExpression re(QStringLiteral("\\s*\\(\\s*'now'\\s*,\\s*'localtime'\\s*\\)"),
@@ -564,6 +851,7 @@ ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
     qsizetype nextValue = 0;
     QList<QString> namedSeen;   // names in the order of their first "$n"
     std::vector<int> namedIndex;
+    std::vector<qsizetype> likes;   // where each LIKE's ILIKE starts in the text
 
     static const QRegularExpression begin(
         QStringLiteral("^\\s*begin(\\s+(deferred|immediate|exclusive))?(\\s+transaction)?\\s*;?\\s*$"),
@@ -624,6 +912,7 @@ ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
             const QStringView word = QStringView(s).mid(i, k - i);
             if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0) {
                 // SQLite's LIKE ignores case; the server's ILIKE does the same.
+                likes.push_back(text.size());
                 text += QLatin1String("ILIKE");
             } else if (word.compare(QLatin1String("is"), Qt::CaseInsensitive) == 0) {
                 qsizetype m = k;
@@ -657,6 +946,7 @@ ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
         text += c;
         ++i;
     }
+    likeAsInAFile(text, likes);
     orderHungarian(text, sortKeys);
     nullsAsInAFile(text);
     return out;
@@ -665,15 +955,37 @@ ServerSql toServerSql(const BoundSql &statement, bool sortKeys)
 PgSession::PgSession(const QString &conninfo, const std::function<QString()> &askPassword)
 {
     const QByteArray address = conninfo.trimmed().toUtf8();
-    m_conn = PQconnectdb(address.constData());
+    const QHash<QString, QString> options = optionsOf(address);
+    m_remote = !isLocalServer(conninfo);
+    // A server elsewhere is reached through TLS unless the address (or the
+    // environment, or a service file it names) says otherwise: libpq on its
+    // own would fall back to plain text without a word.
+    const bool sslChosen = options.contains(QStringLiteral("sslmode")) || options.contains(QStringLiteral("requiressl"))
+        || options.contains(QStringLiteral("service")) || !qEnvironmentVariableIsEmpty("PGSSLMODE")
+        || !qEnvironmentVariableIsEmpty("PGSERVICE");
+    const bool requireSsl = m_remote && !sslChosen;
+    // The whole address is read as the first keyword's value; what follows
+    // it in the lists takes precedence.
+    const auto connect = [&](const QByteArray &password) {
+        std::vector<const char *> keys{"dbname"}, values{address.constData()};
+        if (requireSsl) {
+            keys.push_back("sslmode");
+            values.push_back("require");
+        }
+        if (!password.isEmpty()) {
+            keys.push_back("password");   // kept nowhere but in the session
+            values.push_back(password.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        return PQconnectdbParams(keys.data(), values.data(), 1);
+    };
+    m_conn = connect({});
     if (m_conn && PQstatus(m_conn) != CONNECTION_OK && PQconnectionNeedsPassword(m_conn) && askPassword) {
         const QByteArray password = askPassword().toUtf8();
         if (!password.isEmpty()) {
-            // The address with the password beside it; it is kept nowhere.
-            const char *keys[] = {"dbname", "password", nullptr};
-            const char *values[] = {address.constData(), password.constData(), nullptr};
             PQfinish(m_conn);
-            m_conn = PQconnectdbParams(keys, values, 1);
+            m_conn = connect(password);
         }
     }
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
@@ -684,9 +996,49 @@ PgSession::PgSession(const QString &conninfo, const std::function<QString()> &as
     }
     // The server's notices ("no transaction in progress") are no messages for the user.
     PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    restoreSettings();
+}
+
+bool PgSession::encrypted() const
+{
+    return PQsslInUse(m_conn) != 0;
+}
+
+QString PgSession::linkWarning() const
+{
+    if (!m_remote || encrypted())
+        return {};
+    return QStringLiteral("Az adatbázis-kiszolgálóval nem titkosított a kapcsolat: a jelszó és az adatok olvashatóan "
+                          "haladnak át a hálózaton, és a kiszolgáló személyazonossága sincs ellenőrizve. "
+                          "Kérje meg a rendszergazdát, hogy kapcsolja be a kiszolgálón a TLS-t, és a kapcsolatban "
+                          "adja meg az sslmode=verify-full beállítást.");
+}
+
+void PgSession::restoreSettings()
+{
     // Texts travel as UTF-8 and dates as yyyy-mm-dd, as the layer reads them.
-    PQsetClientEncoding(m_conn, "UTF8");
-    Result r(PQexec(m_conn, "SET datestyle TO ISO, YMD"));
+    if (std::strcmp(pg_encoding_to_char(PQclientEncoding(m_conn)), "UTF8") != 0)
+        PQsetClientEncoding(m_conn, "UTF8");
+    Result(PQexec(m_conn, "SET datestyle TO ISO, YMD"));
+    if (m_lockTimeout >= 0)
+        Result(PQexec(m_conn, QByteArray("SET lock_timeout = " + QByteArray::number(m_lockTimeout)).constData()));
+    if (m_changed)
+        Result(PQexec(m_conn, "LISTEN zentavo_changes"));
+}
+
+void PgSession::keepSettingsAfter(const PGresult *res)
+{
+    // A statement that resets the session (DISCARD ALL, RESET ALL, UNLISTEN,
+    // SET ... from the console) would leave the desk deaf to the others,
+    // waiting without end for a lock, or reading dates it cannot parse.
+    const QByteArray tag(PQcmdStatus(const_cast<PGresult *>(res)));
+    const char *dateStyle = PQparameterStatus(m_conn, "DateStyle");
+    const char *encoding = PQparameterStatus(m_conn, "client_encoding");
+    const bool reset = tag == "SET" || tag == "RESET" || tag.startsWith("DISCARD") || tag == "UNLISTEN";
+    if (tag == "DISCARD ALL" || tag == "DISCARD PLANS" || tag == "DEALLOCATE ALL")
+        forgetPrepared();
+    if (reset || (dateStyle && std::strcmp(dateStyle, "ISO, YMD") != 0) || (encoding && std::strcmp(encoding, "UTF8") != 0))
+        restoreSettings();
 }
 
 PgSession::~PgSession()
@@ -790,8 +1142,11 @@ void PgSession::run(const ServerSql &sql, bool keepRows, void **result)
         }
         if (state && std::strcmp(state, "26000") == 0)
             forgetPrepared();
-        const QString message = serverMessage(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
+        QString message = serverMessage(res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
         const bool busy = isLockTimeout(res);
+        const char *sqlState = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        if (sqlState && std::strcmp(sqlState, "42501") == 0)
+            message = missingRightMessage(sql.text, message);
         PQclear(res);
         if (busy && alone && m_busyPrompt && *m_busyPrompt) {
             if ((*m_busyPrompt)(message))
@@ -802,6 +1157,7 @@ void PgSession::run(const ServerSql &sql, bool keepRows, void **result)
             throw LockTimeout(busyMessage(message));
         throw Error(message.isEmpty() ? QStringLiteral("Az adatbázis-kiszolgáló kapcsolata megszakadt") : message);
     }
+    keepSettingsAfter(res);
     if (m_context)
         collectNotices();
     const char *command = PQcmdStatus(res);
@@ -882,7 +1238,8 @@ void PgSession::setProgressPoll(std::function<bool()> poll)
 
 void PgSession::setLockTimeout(int ms)
 {
-    Result(PQexec(m_conn, QByteArray("SET lock_timeout = " + QByteArray::number(qMax(0, ms))).constData()));
+    m_lockTimeout = qMax(0, ms);
+    Result(PQexec(m_conn, QByteArray("SET lock_timeout = " + QByteArray::number(m_lockTimeout)).constData()));
 }
 
 PGresult *PgSession::execPolled(const char *text, int n, const char *const *values, const int *lengths)

@@ -31,6 +31,13 @@ bool isServerAddress(const QString &database);
 // a URI's "user:password@" or "?password="), for writing to the ini file.
 QString addressWithoutPassword(const QString &address);
 
+// A message that may quote `address`, with each of its passwords blotted out.
+QString messageWithoutPassword(const QString &message, const QString &address);
+
+// True when every server the address names is this machine (a Unix socket,
+// localhost, a loopback address): its traffic never crosses a network.
+bool isLocalServer(const QString &address);
+
 // A statement in the server's dialect: "$n" parameters with their values in order.
 struct ServerSql
 {
@@ -70,6 +77,13 @@ public:
     bool inTransaction() const;
     QString version() const;
     pg_conn *handle() const { return m_conn; }
+    // True when the session's traffic is encrypted (TLS).
+    bool encrypted() const;
+    // True when the server is on another machine (see isLocalServer).
+    bool remote() const { return m_remote; }
+    // What the user should know of a connection to another machine that is
+    // not encrypted; empty for any other.
+    QString linkWarning() const;
 
     // Listens for the change notices of the database's triggers: `changed`
     // gets the tables other sessions wrote, from the event loop, as soon as
@@ -95,6 +109,10 @@ public:
     void setSortKeys(bool available) { m_sortKeys = available; }
 
 private:
+    // The session's own settings (date style, lock time-out, the change
+    // notices it listens for), made again after a statement reset them.
+    void restoreSettings();
+    void keepSettingsAfter(const pg_result *res);
     pg_result *execPolled(const char *text, int n, const char *const *values, const int *lengths);
     void run(const ServerSql &sql, bool keepRows, void **result);
     // The name of the session's prepared statement for `text`, prepared now
@@ -122,6 +140,8 @@ private:
     std::function<bool()> m_poll;
     const std::function<bool(const QString &)> *m_busyPrompt = nullptr;
     bool m_polling = false;
+    bool m_remote = false;
+    int m_lockTimeout = -1;   // not set
     bool m_sortKeys = true;   // a statement is on its way; the poll may let other callers in
 };
 

@@ -478,7 +478,14 @@ private Q_SLOTS:
         QTest::newRow("named") << "x = :id or y = :ID or z = :other" << "x = $1 or y = $1 or z = $2" << 2;
         QTest::newRow("cast") << "select a::integer from t" << "select a::integer from t" << 0;
         QTest::newRow("is value") << "where cast(a as text) is ? and b is null" << "where cast(a as text) IS NOT DISTINCT FROM $1 and b IS null" << 1;
-        QTest::newRow("like") << "where a like ? and b NOT LIKE 'x'" << "where a ILIKE $1 and b NOT ILIKE 'x'" << 1;
+        // A file's LIKE has no escape character unless one is named.
+        QTest::newRow("like") << "where a like ? and b NOT LIKE 'x'" << "where a ILIKE $1 ESCAPE '' and b NOT ILIKE 'x' ESCAPE ''" << 1;
+        QTest::newRow("like pattern expression")
+            << "where (a like '%' || ? || '%') or f(b like lower(c)::text, 1) = ? or d like 'x' escape '!' or e like any (?)"
+            << "where (a ILIKE '%' || $1 || '%' ESCAPE '') or f(b ILIKE lower(c)::text ESCAPE '', 1) = $2 "
+               "or d ILIKE 'x' escape '!' or e ILIKE any ($3)" << 3;
+        QTest::newRow("like in case") << "case when a like :p then 1 else 0 end = 1 order by 1"
+                                      << "case when a ILIKE $1 ESCAPE '' then 1 else 0 end = 1 order by 1 NULLS FIRST" << 1;
         // "COLLATE hungarian" in an ORDER BY: the folded key, then the text.
         // A column number stands for its select-list expression; a query
         // that orders only by what it lists (DISTINCT, UNION) is ordered

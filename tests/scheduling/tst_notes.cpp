@@ -437,6 +437,25 @@ private Q_SLOTS:
         QVERIFY(c.charFormat().fontWeight() != int(QFont::Bold));
     }
 
+    // A backslash in the searched text is a backslash, on either engine;
+    // only "%" and "_" stand for other characters.
+    void searchBackslashAsWritten()
+    {
+        testenv::execSql(f->dbPath(), QStringLiteral(
+            "INSERT INTO jegyzet (jegyzet, datum, kategoria, rovid, szoveg) VALUES "
+            "(7, '2026-05-01', 'munka', 'Mentés', 'Mentve ide: C:\\Temp\\jelentés.txt');"));
+        Tfrm_SzovegKeres s(QString{});
+        auto found = [&](const QString &text) {
+            s.searchBox()->setText(text);
+            s.search();
+            return listedIds(s.query());
+        };
+        QCOMPARE(found(QStringLiteral("C:\\Temp")), QList<int>{7});
+        QCOMPARE(found(QStringLiteral("c:\\temp\\jel")), QList<int>{7});
+        QCOMPARE(found(QStringLiteral("\\%")), QList<int>{7});   // a backslash, then anything: not the "100%" note
+        QCOMPARE(found(QStringLiteral("\\_")), QList<int>{7});   // a backslash, then any one character
+    }
+
     void searchNotesResults()
     {
         // Closing without confirming.

@@ -6,6 +6,10 @@
 //   zentavo-mkdb --from SOURCE PATH|postgresql://...
 //       copies every table of an existing database (file or server) into the
 //       new one, in one transaction, with a progress line
+//   zentavo-mkdb --grant ROLE postgresql://...
+//   zentavo-mkdb --grant-read ROLE postgresql://...
+//       gives a server role of an existing database what a desk needs, or
+//       reading alone
 //
 // Exit codes: 0 done, 1 the file exists or could not be made, 2 bad arguments.
 
@@ -18,6 +22,7 @@
 #include "db/dbcopy.h"
 #include "db/dberror.h"
 #include "db/pgsession.h"
+#include "db/serverroles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,6 +124,14 @@ int main(int argc, char *argv[])
         QStringLiteral("egy meglévő adatbázis (fájl vagy kiszolgáló) minden tábláját átmásolja az újba, egy tranzakcióban"),
         QStringLiteral("forrás"));
     parser.addOption(fromOption);
+    const QCommandLineOption grantOption(QStringLiteral("grant"),
+        QStringLiteral("egy meglévő kiszolgálói adatbázisban a szerepkör mindent olvashat és írhat, amit a program használ"),
+        QStringLiteral("szerepkör"));
+    parser.addOption(grantOption);
+    const QCommandLineOption grantReadOption(QStringLiteral("grant-read"),
+        QStringLiteral("egy meglévő kiszolgálói adatbázisban a szerepkör mindent olvashat, de semmit sem írhat"),
+        QStringLiteral("szerepkör"));
+    parser.addOption(grantReadOption);
     // Pins "today" of the demo data, for reproducible files and screenshots.
     QCommandLineOption todayOption(QStringLiteral("today"), QStringLiteral("a mintaadatok mai napja"),
                                    QStringLiteral("yyyy-mm-dd"));
@@ -137,6 +150,35 @@ int main(int argc, char *argv[])
     if (paths.size() != 1 || paths.first().isEmpty() || (parser.isSet(fromOption) && parser.isSet(demoOption))) {
         complain(parser.helpText());
         return 2;
+    }
+    if (parser.isSet(grantOption) || parser.isSet(grantReadOption)) {
+        // Rights on a database that exists: nothing is made.
+        if (parser.isSet(grantOption) == parser.isSet(grantReadOption) || parser.isSet(fromOption)
+            || parser.isSet(demoOption)) {
+            complain(parser.helpText());
+            return 2;
+        }
+        if (!zdb::isServerAddress(paths.first())) {
+            complain(QStringLiteral("Jogot csak adatbázis-kiszolgálón lehet adni: %1\n").arg(paths.first()));
+            return 2;
+        }
+        const bool readOnly = parser.isSet(grantReadOption);
+        const QString role = parser.value(readOnly ? grantReadOption : grantOption);
+        try {
+            zdb::Connection connection;
+            connection.setPath(paths.first());
+            connection.open();
+            zdb::GrantServerRole(connection, role, readOnly);
+            connection.close();
+        } catch (const zdb::Error &e) {
+            complain(QStringLiteral("A jogok nem kerültek beállításra: %1\n")
+                         .arg(zdb::messageWithoutPassword(e.message(), paths.first())));
+            return 1;
+        }
+        QTextStream(stdout) << QStringLiteral("Kész: a(z) %1 szerepkör %2 a(z) %3 adatbázisban.\n")
+                                   .arg(role, readOnly ? QStringLiteral("olvashat") : QStringLiteral("olvashat és írhat"),
+                                        zdb::addressWithoutPassword(paths.first()));
+        return 0;
     }
     QDate today = QDate::currentDate();
     if (parser.isSet(todayOption)) {
@@ -157,11 +199,11 @@ int main(int argc, char *argv[])
             else
                 build(path, parser.isSet(demoOption), today);
         } catch (const zdb::Error &e) {
-            complain(QStringLiteral("Az adatbázis nem készült el: %1\n").arg(e.message()));
+            complain(QStringLiteral("Az adatbázis nem készült el: %1\n").arg(zdb::messageWithoutPassword(e.message(), path)));
             return 1;
         }
         QTextStream(stdout) << QStringLiteral("Elkészült: %1%2\n")
-                                   .arg(path, parser.isSet(demoOption) ? QStringLiteral(" (mintaadatokkal)") : QString());
+                                   .arg(zdb::addressWithoutPassword(path), parser.isSet(demoOption) ? QStringLiteral(" (mintaadatokkal)") : QString());
         return 0;
     }
     const QFileInfo info(path);
