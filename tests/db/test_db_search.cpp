@@ -7,6 +7,7 @@
 #include "db/codec.h"
 #include "db/connection.h"
 #include "db/cursor.h"
+#include "db/dbcopy.h"
 #include "db/recordset.h"
 #include "db/searchindex.h"
 #include "db/serverschema.h"
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void serverFunctionsServeOnlyTheirTables();
     void olderServerFunctionsAreMadeAgain();
     void serverUpdateKeepsEntriesOfUnchangedRows();
+    void serverMoveLeavesCurrentStatistics();
 
 private:
     Env *engine(const QString &name);
@@ -566,21 +568,6 @@ void TestDbSearch::serverFunctionsServeOnlyTheirTables()
     const qint64 entries = count(env.conn, customers);
     QCOMPARE(entries, 3);
 
-    // Every function the program made names its objects by a pinned path,
-    // temporary objects last, and no desk runs one the owner has not granted.
-    auto c = env.conn.query({QStringLiteral(
-        "SELECT p.oid::regprocedure::text, coalesce(array_to_string(p.proconfig, ','), ''), "
-        "has_function_privilege('kereses_idegen', p.oid, 'EXECUTE') FROM pg_proc p WHERE p.proname LIKE 'zentavo%'"), {}, {}});
-    int functions = 0;
-    while (c->next()) {
-        ++functions;
-        const QString name = QString::fromUtf8(c->data(0), c->size(0));
-        QCOMPARE(QString::fromUtf8(c->data(1), c->size(1)), QStringLiteral("search_path=pg_catalog, public, pg_temp"));
-        QVERIFY2(QString::fromUtf8(c->data(2), c->size(2)) == QLatin1String("f"), qPrintable(name));
-    }
-    QVERIFY(functions >= 5);
-    c.reset();
-
     // A desk attaches the program's trigger functions to a table of its own:
     // refused, and no entry goes. Nor when the owner does it.
     hijackTriggers(env.conn, *desk);
@@ -595,6 +582,21 @@ void TestDbSearch::serverFunctionsServeOnlyTheirTables()
     QCOMPARE(count(*desk, QStringLiteral("SELECT count(*) FROM pg_temp.zentavo_kereses")), 0);
     QCOMPARE(keysOf(env.search(QStringLiteral("hamisito"))), QStringList{QStringLiteral("%1:9").arg(SearchCustomer)});
     QCOMPARE(count(env.conn, customers), entries + 1);
+
+    // Every function the program made names its objects by a pinned path,
+    // temporary objects last, and no desk runs one the owner has not granted.
+    auto c = env.conn.query({QStringLiteral(
+        "SELECT p.oid::regprocedure::text, coalesce(array_to_string(p.proconfig, ','), ''), "
+        "has_function_privilege('kereses_idegen', p.oid, 'EXECUTE') FROM pg_proc p WHERE p.proname LIKE 'zentavo%'"), {}, {}});
+    int functions = 0;
+    while (c->next()) {
+        ++functions;
+        const QString name = QString::fromUtf8(c->data(0), c->size(0));
+        QCOMPARE(QString::fromUtf8(c->data(1), c->size(1)), QStringLiteral("search_path=pg_catalog, public, pg_temp"));
+        QVERIFY2(QString::fromUtf8(c->data(2), c->size(2)) == QLatin1String("f"), qPrintable(name));
+    }
+    QVERIFY(functions >= 5);
+    c.reset();
 }
 
 void TestDbSearch::olderServerFunctionsAreMadeAgain()
@@ -669,6 +671,26 @@ void TestDbSearch::serverUpdateKeepsEntriesOfUnchangedRows()
     QCOMPARE(count(env.conn, QStringLiteral("SELECT count(*) FROM zentavo_kereses WHERE rid = 1893 AND body LIKE '% tetel 7 %'")), 1);
     env.conn.executeDirect(QStringLiteral("DELETE FROM jegyzet WHERE jegyzet > 1000"));
     QCOMPARE(count(env.conn, notes), 491);
+}
+
+void TestDbSearch::serverMoveLeavesCurrentStatistics()
+{
+    if (!haveServer())
+        QSKIP("no test server (ZENTAVO_TEST_PG)");
+    // A file's records moved to a server: the planner knows the search
+    // table holds them, rather than the empty table it was made as.
+    Env file;
+    testenv::execSql(file.path(), QString::fromUtf8(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+        "INSERT INTO jegyzet (jegyzet, datum, rovid, szoveg) SELECT 100 + i, '2024-03-01', 'tétel ' || i, 'szöveg' FROM n"));
+    Connection server;
+    server.setPath(pgtest::freshDatabase(QStringLiteral("kereses_koltozes")));
+    server.open();
+    CopyDatabase(file.conn, server, testenv::schemaSql());
+    const qint64 entries = count(server, QStringLiteral("SELECT count(*) FROM zentavo_kereses"));
+    QVERIFY(entries > 1500);
+    QCOMPARE(count(server, QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE relname = 'zentavo_kereses'")), entries);
+    QCOMPARE(count(server, QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE relname = 'jegyzet'")), 1501);
 }
 
 QTEST_GUILESS_MAIN(TestDbSearch)
