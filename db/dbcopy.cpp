@@ -6,6 +6,7 @@
 #include "db/dberror.h"
 #include "db/recordset_p.h"
 #include "db/serverschema.h"
+#include "db/serversearch.h"
 
 #include <QStringList>
 
@@ -57,9 +58,11 @@ namespace {
 
 // Every catalogue table's rows of `from` into `to`'s tables, in the order of
 // their rowid. The caller holds the target's transaction.
-void copyRows(Connection &from, Connection &to, const std::function<void(const QString &, qint64)> &progress)
+// Returns how many rows it wrote.
+qint64 copyRows(Connection &from, Connection &to, const std::function<void(const QString &, qint64)> &progress)
 {
     const bool server = to.isServer();
+    qint64 written = 0;
     for (const TableDecl &t : Catalogue()) {
         QStringList names, marks;
         for (const FieldDef &f : t.fields) {
@@ -108,7 +111,9 @@ void copyRows(Connection &from, Connection &to, const std::function<void(const Q
         flush();
         if (progress)
             progress(t.name, row);
+        written += row;
     }
+    return written;
 }
 
 // Runs `work` inside a transaction of `to` opened with `begin`, and one of
@@ -159,7 +164,7 @@ void CopyDatabase(Connection &from, Connection &to, const QString &fileSchema,
 {
     inTransactions(from, to, QStringLiteral("BEGIN"), [&] {
         to.executeDirect(to.isServer() ? serverSchema(fileSchema) : fileSchema);
-        copyRows(from, to, progress);
+        RefreshServerStatistics(to, {}, copyRows(from, to, progress));
     });
 }
 
@@ -180,7 +185,7 @@ void RestoreDatabase(Connection &from, Connection &to)
             to.executeDirect(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
         for (const QString &t : std::as_const(tables))
             to.executeDirect(QStringLiteral("DELETE FROM %1").arg(t));
-        copyRows(from, to, {});
+        RefreshServerStatistics(to, {}, copyRows(from, to, {}));
     });
 }
 

@@ -34,9 +34,8 @@ QString serverSchema(const QString &fileSchema)
     // Texts order as bytes, as the file's sort keys and texts compare, while
     // ILIKE folds every letter's case, as the program's LIKE does in a file.
     out << QStringLiteral("CREATE COLLATION zentavo_text (lc_collate = 'C', lc_ctype = 'C.UTF-8')");
-    out << QStringLiteral("CREATE FUNCTION zentavo_changed() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                          "BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); RETURN NULL; END $$")
-               .arg(QLatin1String(kChangeChannel));
+    // The functions the tables' triggers name come first.
+    out << serverSortKeySchema().chopped(2);
     for (const TableDecl &t : Catalogue()) {
         QStringList columns;
         // A file database's rows have a rowid of their own; here it is a column.
@@ -68,7 +67,7 @@ QString serverSchema(const QString &fileSchema)
         }
         out << statement;
     }
-    return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + serverSortKeySchema() + serverSearchSchema();
+    return out.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + serverSearchSchema();
 }
 
 QString SqlQuoted(const QString &text)
@@ -115,19 +114,53 @@ QString Windows1250Letters()
     return letters;
 }
 
-QString ServerFoldFunction(const QString &name, const QString &asciiCase, QString (*fold)(const QString &))
+QString ServerFoldExpression(const QString &text, const QString &asciiCase, QString (*fold)(const QString &))
 {
-    // ASCII letters by the "C" rules (those alone), then the table. A text
-    // within the Windows-1250 letters takes the short table; any other the
-    // whole one. translate() reads its table through for every character,
-    // so the shorter it is, the faster.
+    // ASCII letters by the "C" rules (those alone), then the other letters.
+    // translate() reads its whole table for every character, so a text
+    // within the Hungarian letters (most texts) replaces each of those
+    // instead, a text within the Windows-1250 letters takes the short table,
+    // and any other the whole one.
+    const QString hungarian = QString::fromUtf8("áéíóöőúüűÁÉÍÓÖŐÚÜŰ");
+    const CharMap common = ServerCharMap(fold, hungarian);
+    const QString cased = QStringLiteral("%1(%2 COLLATE \"C\")").arg(asciiCase, text);
+    QString replaced = cased;
+    for (qsizetype i = 0; i < common.from.size(); ++i)
+        replaced = QStringLiteral("replace(%1, %2, %3)").arg(replaced, SqlQuoted(common.from[i]), SqlQuoted(common.to[i]));
     const CharMap all = ServerCharMap(fold);
     const QString letters = Windows1250Letters();
     const CharMap few = ServerCharMap(fold, letters);
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ "
-                          "SELECT CASE WHEN t ~ '[^\\u0001-\\u007f%2]' THEN translate(%3(t COLLATE \"C\"), %4, %5) "
-                          "ELSE translate(%3(t COLLATE \"C\"), %6, %7) END $$")
-        .arg(name, letters, asciiCase, SqlQuoted(all.from), SqlQuoted(all.to), SqlQuoted(few.from), SqlQuoted(few.to));
+    return QStringLiteral("CASE WHEN %1 !~ '[^\\u0001-\\u007f%2]' THEN %3 "
+                          "WHEN %1 !~ '[^\\u0001-\\u007f%4]' THEN translate(%5, %6, %7) "
+                          "ELSE translate(%5, %8, %9) END")
+        .arg(text, hungarian, replaced, letters, cased, SqlQuoted(few.from), SqlQuoted(few.to), SqlQuoted(all.from),
+             SqlQuoted(all.to));
+}
+
+QString ServerFoldFunction(const QString &name, const QString &asciiCase, QString (*fold)(const QString &))
+{
+    return ServerFunction(QStringLiteral("%1(t text)").arg(name),
+                          QStringLiteral("RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE"),
+                          QStringLiteral("$$ SELECT %1 $$").arg(ServerFoldExpression(QStringLiteral("t"), asciiCase, fold)));
+}
+
+QString InSchema(const QString &statement)
+{
+    // The statement is run from a literal, so no quoting of its own can end
+    // it; the schema is the one unqualified tables are made in.
+    const QString run = QStringLiteral(
+        "BEGIN EXECUTE pg_catalog.replace(pg_catalog.replace(%1, '@schema_text@', "
+        "pg_catalog.quote_literal(pg_catalog.current_schema())), '@schema@', "
+        "pg_catalog.quote_ident(pg_catalog.current_schema())); END").arg(SqlQuoted(statement));
+    return QStringLiteral("DO ") + SqlQuoted(run);
+}
+
+QString ServerFunction(const QString &signature, const QString &attributes, const QString &body)
+{
+    return InSchema(QStringLiteral("CREATE OR REPLACE FUNCTION @schema@.%1 %2 SET search_path = pg_catalog, @schema@, pg_temp AS %3")
+                        .arg(signature, attributes, body))
+        + QStringLiteral(";\n")
+        + InSchema(QStringLiteral("REVOKE ALL ON FUNCTION @schema@.%1 FROM PUBLIC").arg(signature));
 }
 
 StampedObjects::StampedObjects(QString versionFunction, QString objects, qint64 lockKey, QString requiredTable)
@@ -140,8 +173,9 @@ StampedObjects::StampedObjects(QString versionFunction, QString objects, qint64 
 QString StampedObjects::script() const
 {
     return m_objects
-        + QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT '%2' $$;\n")
-              .arg(m_function, m_stamp);
+        + ServerFunction(m_function + QStringLiteral("()"), QStringLiteral("RETURNS text LANGUAGE sql IMMUTABLE"),
+                         QStringLiteral("$$ SELECT '%1' $$").arg(m_stamp))
+        + QStringLiteral(";\n");
 }
 
 bool StampedObjects::isCurrent(PgSession &session) const
@@ -178,7 +212,11 @@ const StampedObjects &sortKeyObjects()
 {
     static const StampedObjects objects(
         QStringLiteral("zentavo_sortkey_version"),
-        ServerFoldFunction(QStringLiteral("zentavo_sortkey"), QStringLiteral("upper"), foldSortKey) + QStringLiteral(";\n"),
+        ServerFoldFunction(QStringLiteral("zentavo_sortkey"), QStringLiteral("upper"), foldSortKey) + QStringLiteral(";\n")
+            + ServerFunction(QStringLiteral("zentavo_changed()"), QStringLiteral("RETURNS trigger LANGUAGE plpgsql"),
+                             QStringLiteral("$$ BEGIN PERFORM pg_catalog.pg_notify('%1', TG_TABLE_NAME); RETURN NULL; END $$")
+                                 .arg(QLatin1String(kChangeChannel)))
+            + QStringLiteral(";\n"),
         7405362);
     return objects;
 }
@@ -194,10 +232,20 @@ bool EnsureServerSortKey(PgSession &session)
 {
     try {
         sortKeyObjects().make(session);
-        return true;
+        // Made by the owner, who has not granted it to this role: the lists
+        // are ordered by bytes rather than refused.
+        auto c = session.query({QStringLiteral("SELECT coalesce(has_function_privilege(to_regprocedure('zentavo_sortkey(text)'), "
+                                               "'EXECUTE'), false)"),
+                                {}, {}});
+        return c->next() && c->size(0) == 1 && c->data(0)[0] == 't';
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QStringList ServerDeskFunctions()
+{
+    return {QStringLiteral("zentavo_sortkey(text)")};
 }
 
 } // namespace zdb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zdb {
 
@@ -20,14 +21,21 @@ QString serverSchema(const QString &fileSchema);
 QString serverSearchSchema();
 
 // zentavo_sortkey(text): the program's foldSortKey on the server, by which
-// the translator orders "ORDER BY x COLLATE hungarian" as a file does.
+// the translator orders "ORDER BY x COLLATE hungarian" as a file does; and
+// zentavo_changed(), the trigger function that tells the other desks of a
+// change. Made before the tables, whose triggers name it.
 QString serverSortKeySchema();
 
-// Makes the sort-key function on a server database that lacks it or has it
-// from a program of other rules. False when it is not there and cannot be
-// made (a role without the right to create functions); the server then
-// orders those lists by bytes. Throws nothing.
+// Makes the sort-key and change functions on a server database that lacks
+// them or has them from a program of other rules (an older program's are
+// made again, hardened). False when the sort key is not there or this role
+// may not run it (the owner has not granted it) and cannot be made; the
+// server then orders those lists by bytes. Throws nothing.
 bool EnsureServerSortKey(PgSession &session);
+
+// The program's functions a desk's role calls itself (the triggers' run
+// without a grant), as "name(type)", for granting them to a role.
+QStringList ServerDeskFunctions();
 
 // The channel the change triggers notify on; its payload is the table name.
 inline constexpr const char *kChangeChannel = "zentavo_changes";
@@ -70,10 +78,28 @@ CharMap ServerCharMap(QString (*fold)(const QString &), const QString &within = 
 // The characters a Windows-1250 text can hold beyond ASCII.
 QString Windows1250Letters();
 
-// A server function `name(t text)` that changes a text character for
-// character as `fold` does, for a `fold` that changes ASCII letters as
+// An expression that changes the text `text` (an SQL expression) character
+// for character as `fold` does, for a `fold` that changes ASCII letters as
 // `asciiCase` ("lower" or "upper") does under the "C" rules.
+QString ServerFoldExpression(const QString &text, const QString &asciiCase, QString (*fold)(const QString &));
+
+// A server function `name(t text)` computing ServerFoldExpression, made as
+// ServerFunction makes it.
 QString ServerFoldFunction(const QString &name, const QString &asciiCase, QString (*fold)(const QString &));
+
+// Statements made of the program's server objects run in the schema the
+// tables are made in, whatever the session's search path names first:
+// "@schema@" in `statement` stands for that schema as a name, and
+// "@schema_text@" as a text literal.
+QString InSchema(const QString &statement);
+
+// A function of the program's on the server (`signature` as "name(arg type)",
+// `attributes` up to its body, `body` its $$-quoted text): made in the
+// tables' schema with its search path pinned to the catalogue, that schema
+// and the session's temporary objects last, so no role's temporary or
+// public objects stand in for the ones it names; executable by its owner
+// alone until a role is granted it.
+QString ServerFunction(const QString &signature, const QString &attributes, const QString &body);
 
 // A text as an SQL literal.
 QString SqlQuoted(const QString &text);

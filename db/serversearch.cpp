@@ -3,6 +3,7 @@
 
 #include "db/serversearch.h"
 
+#include "db/catalog.h"
 #include "db/connection.h"
 #include "db/cursor.h"
 #include "db/dberror.h"
@@ -26,13 +27,88 @@ QString triggerName(const SearchSource &s)
     return s.table.toLower() + QStringLiteral("_kereses");
 }
 
-// The record's searched fields as a text array, from a row of its table.
-QString fieldArray(const SearchSource &s)
+QString functionName(const SearchSource &s)
 {
+    return QStringLiteral("zentavo_kereses_") + s.table.toLower();
+}
+
+// The search table's rows of the records in `rows` (a table or a trigger's
+// transition table, as "u"), those of `extra` alone when it is given. All
+// of it is one statement's expressions: no function is called per record
+// but the numbers' (for a record that holds digits), so a write of many
+// rows is one pass over them.
+QString entriesOf(const SearchSource &s, const QString &rows, const QString &extra = {})
+{
+    const QString kind = QString::number(s.kind);
     QStringList fields;
     for (const SearchField &f : s.fields)
-        fields << f.column.toLower() + QStringLiteral("::text");
-    return QStringLiteral("ARRAY[%1]").arg(fields.join(QStringLiteral(", ")));
+        fields << QStringLiteral("u.%1::text").arg(f.column.toLower());
+    const QString date = s.dateColumn.isEmpty() ? QStringLiteral("NULL::text")
+                                                : QStringLiteral("to_jsonb(u.%1) #>> '{}'").arg(s.dateColumn.toLower());
+    // The folded words, one space around each: a word starts after a space.
+    // Letters and digits are Unicode's (the collation's character classes);
+    // everything else parts words, as in a file's index.
+    const QString body = QStringLiteral("' ' || regexp_replace((%1) COLLATE @schema@.zentavo_text, '[^[:alnum:]]+', ' ', 'g') || ' '")
+                             .arg(ServerFoldExpression(QStringLiteral("x.t"), QStringLiteral("lower"), SearchFold));
+    // Newer first: the date, then the identifier and the kind, as a file's index orders.
+    const QString docid = QStringLiteral("(CASE WHEN x.d ~ '^[0-9]{4}.[0-9]{2}.[0-9]{2}' "
+                                         "THEN (substr(x.d, 1, 4) || substr(x.d, 6, 2) || substr(x.d, 9, 2))::bigint ELSE 0 END << 36) "
+                                         "| ((x.id & 4294967295) << 4) | %1")
+                              .arg(kind);
+    // Fields apart: a line break parts numbers as it parts words. A record
+    // of blanks (spaces, tabs and line breaks) is not searched.
+    return QStringLiteral("SELECT %1, u.rowid, x.id, %2, %3, "
+                          "CASE WHEN x.t ~ '[0-9]' THEN @schema@.zentavo_kereses_szamok(x.t) ELSE '  ' END "
+                          "FROM %4 u, LATERAL (SELECT coalesce(u.%5::bigint, 0) AS id, %6 AS d, "
+                          "array_to_string(ARRAY[%7], E'\\n') AS t) x "
+                          "WHERE btrim(x.t, E' \\t\\r\\n') <> ''%8")
+        .arg(kind, docid, body, rows, s.table.toLower(), date, fields.join(QStringLiteral(", ")),
+             extra.isEmpty() ? QString() : QStringLiteral(" AND ") + extra);
+}
+
+// The trigger function of one searched table: it keeps that table's
+// entries and refuses to run for any other table or arguments (a role
+// given it could otherwise clear or fill entries with the owner's rights).
+QString changeFunction(const SearchSource &s)
+{
+    const QString table = s.table.toLower();
+    const QString kind = QString::number(s.kind);
+    QStringList searched{table};
+    if (!s.dateColumn.isEmpty())
+        searched << s.dateColumn.toLower();
+    for (const SearchField &f : s.fields)
+        searched << f.column.toLower();
+    // An updated row whose searched columns are as they were keeps its
+    // entry. Matched on the row first, so many rows are matched by hashing.
+    const auto same = [&searched](const QString &now) {
+        QStringList a, b;
+        for (const QString &c : searched) {
+            a << now + QLatin1Char('.') + c;
+            b << QStringLiteral("o.") + c;
+        }
+        return QStringLiteral("%1.rowid = o.rowid AND ROW(%2) IS NOT DISTINCT FROM ROW(%3)")
+            .arg(now, a.join(QStringLiteral(", ")), b.join(QStringLiteral(", ")));
+    };
+    const QString body = QStringLiteral(
+        "$$ BEGIN "
+        "IF TG_TABLE_SCHEMA <> @schema_text@ OR TG_TABLE_NAME <> '%1' OR TG_NARGS <> 0 OR TG_WHEN <> 'AFTER' "
+        "OR TG_LEVEL <> 'STATEMENT' THEN "
+        "RAISE EXCEPTION '%2 csak a(z) %1 tábla keresőbejegyzéseit írja'; END IF; "
+        "IF TG_OP = 'TRUNCATE' THEN DELETE FROM @schema@.zentavo_kereses WHERE kind = %3; RETURN NULL; END IF; "
+        "IF TG_OP = 'DELETE' THEN DELETE FROM @schema@.zentavo_kereses k USING zentavo_regi o "
+        "WHERE k.kind = %3 AND k.sor = o.rowid; RETURN NULL; END IF; "
+        "IF TG_OP = 'UPDATE' THEN "
+        "DELETE FROM @schema@.zentavo_kereses k USING zentavo_regi o WHERE k.kind = %3 AND k.sor = o.rowid "
+        "AND NOT EXISTS (SELECT 1 FROM zentavo_uj n WHERE %4); "
+        "INSERT INTO @schema@.zentavo_kereses %5; RETURN NULL; END IF; "
+        "INSERT INTO @schema@.zentavo_kereses %6; RETURN NULL; "
+        "END $$")
+        .arg(table, functionName(s), kind, same(QStringLiteral("n")),
+             entriesOf(s, QStringLiteral("zentavo_uj"),
+                       QStringLiteral("NOT EXISTS (SELECT 1 FROM zentavo_regi o WHERE %1)").arg(same(QStringLiteral("u")))),
+             entriesOf(s, QStringLiteral("zentavo_uj")));
+    return ServerFunction(functionName(s) + QStringLiteral("()"),
+                          QStringLiteral("RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER"), body);
 }
 
 // Everything but the stamp, which is made of it.
@@ -40,88 +116,58 @@ QString searchObjects()
 {
     QStringList out;
 
+    // Made again whole, an older program's objects included: its trigger
+    // function took its arguments on trust and ran with its owner's rights.
     for (const SearchSource &s : SearchSources()) {
-        out << QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(s), s.table.toLower());
-        out << QStringLiteral("DROP TRIGGER IF EXISTS %1_ures ON %2").arg(triggerName(s), s.table.toLower());
+        for (const char *suffix : {"", "_uj", "_mod", "_tor", "_ures"})
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1%2 ON %3").arg(triggerName(s), QLatin1String(suffix), s.table.toLower());
     }
     out << QStringLiteral("DROP TABLE IF EXISTS zentavo_kereses");
+    for (const char *old : {"zentavo_kereses_changed()", "zentavo_kereses_body(text[])", "zentavo_kereses_digits(text[])",
+                            "zentavo_kereses_hastext(text[])", "zentavo_kereses_docid(integer, bigint, text)"})
+        out << QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(QLatin1String(old));
 
     // The program's folding, character for character, ASCII letters lowered
     // as SearchFold lowers them.
     out << ServerFoldFunction(QStringLiteral("zentavo_fold"), QStringLiteral("lower"), SearchFold);
-    // The folded words, one space around each: a word starts after a space.
-    // Letters and digits are Unicode's (the collation's character classes);
-    // everything else parts words, as in a file's index.
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_kereses_body(f text[]) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-                          "SELECT ' ' || regexp_replace(zentavo_fold(array_to_string(f, E'\\n')) COLLATE zentavo_text, "
-                          "'[^[:alnum:]]+', ' ', 'g') || ' ' $$");
-    // Numbers: digits joined over single separators, each field apart; every
-    // tail of a number is a word, so digits are found inside it.
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_kereses_digits(f text[]) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-                          "SELECT ' ' || coalesce(string_agg(CASE WHEN length(n) > %1 THEN n ELSE "
-                          "(SELECT string_agg(substr(n, k), ' ' ORDER BY k) FROM generate_series(1, length(n)) k) END, ' '), '') || ' ' "
-                          "FROM (SELECT regexp_replace(m[1], '[^0-9]', '', 'g') AS n "
-                          "FROM unnest(f) x, regexp_matches(x, '([0-9]+(?:[-/.()+ ][0-9]+)*)', 'g') m) s $$")
-               .arg(kMaxNumberDigits);
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_kereses_hastext(f text[]) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-                          "SELECT EXISTS (SELECT 1 FROM unnest(f) x WHERE btrim(x, E' \\t\\r\\n') <> '') $$");
-    // Newer first: the date, then the identifier and the kind, as a file's index orders.
-    out << QStringLiteral("CREATE OR REPLACE FUNCTION zentavo_kereses_docid(k integer, id bigint, d text) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-                          "SELECT (CASE WHEN d ~ '^[0-9]{4}.[0-9]{2}.[0-9]{2}' "
-                          "THEN (substr(d, 1, 4) || substr(d, 6, 2) || substr(d, 9, 2))::bigint ELSE 0 END << 36) "
-                          "| ((id & 4294967295) << 4) | (k & 15) $$");
+    // Numbers: digits joined over single separators; every tail of a number
+    // is a word, so digits are found inside it. Only the start of a number
+    // too long for a phone number or a code is searched, as in a file's index.
+    out << ServerFunction(QStringLiteral("zentavo_kereses_szamok(t text)"),
+                          QStringLiteral("RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE"),
+                          QStringLiteral("$$ DECLARE o text := ' '; n text; BEGIN "
+                                         "FOREACH n IN ARRAY string_to_array(btrim(regexp_replace(regexp_replace(t, "
+                                         "'([0-9])[-/.()+ ](?=[0-9])', '\\1', 'g'), '[^0-9]+', ' ', 'g')), ' ') LOOP "
+                                         "IF length(n) > %1 THEN o := o || n || ' '; "
+                                         "ELSE FOR k IN 1 .. length(n) LOOP o := o || substr(n, k) || ' '; END LOOP; END IF; "
+                                         "END LOOP; "
+                                         "RETURN CASE WHEN o = ' ' THEN '  ' ELSE o END; END $$")
+                              .arg(kMaxNumberDigits));
 
     out << QStringLiteral("CREATE TABLE zentavo_kereses (kind smallint NOT NULL, sor bigint NOT NULL, rid bigint NOT NULL, "
                           "docid bigint NOT NULL, body text COLLATE \"C\" NOT NULL, digits text COLLATE \"C\" NOT NULL, "
                           "PRIMARY KEY (kind, sor))");
     out << QStringLiteral("CREATE INDEX zentavo_kereses_docid ON zentavo_kereses (docid, sor)");
 
-    // One trigger function for every table: its arguments name the kind,
-    // the identifier column, the date column and the fields. It runs with
-    // its maker's rights: a role that may write a table keeps the search
-    // table current without rights of its own on it.
-    out << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION zentavo_kereses_changed() RETURNS trigger LANGUAGE plpgsql "
-        "SECURITY DEFINER SET search_path FROM CURRENT AS $$ "
-        "DECLARE k integer := TG_ARGV[0]::integer; j jsonb; f text[] := ARRAY[]::text[]; id bigint; "
-        "BEGIN "
-        "IF TG_OP = 'TRUNCATE' THEN DELETE FROM zentavo_kereses WHERE kind = k; RETURN NULL; END IF; "
-        "IF TG_OP <> 'INSERT' THEN DELETE FROM zentavo_kereses WHERE kind = k AND sor = OLD.rowid; END IF; "
-        "IF TG_OP = 'DELETE' THEN RETURN NULL; END IF; "
-        "j := to_jsonb(NEW); "
-        "FOR i IN 3 .. TG_NARGS - 1 LOOP f := f || (j ->> TG_ARGV[i]); END LOOP; "
-        "IF zentavo_kereses_hastext(f) THEN "
-        "id := coalesce((j ->> TG_ARGV[1])::bigint, 0); "
-        "INSERT INTO zentavo_kereses VALUES (k, NEW.rowid, id, "
-        "zentavo_kereses_docid(k, id, CASE WHEN TG_ARGV[2] = '' THEN NULL ELSE j ->> TG_ARGV[2] END), "
-        "zentavo_kereses_body(f), zentavo_kereses_digits(f)); "
-        "END IF; "
-        "RETURN NULL; "
-        "END $$");
-
+    // One trigger function per table, run once a statement over the rows it
+    // wrote. It runs with its maker's rights: a role that may write a table
+    // keeps the search table current without rights of its own on it (a
+    // trigger's function needs no grant to the writer).
     for (const SearchSource &s : SearchSources()) {
         const QString table = s.table.toLower();
-        const QString id = table;
-        const QString date = s.dateColumn.toLower();
-        QStringList args{QString::number(s.kind), id, date};
-        for (const SearchField &f : s.fields)
-            args << f.column.toLower();
-        for (QString &a : args)
-            a = SqlQuoted(a);
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
-                              "EXECUTE FUNCTION zentavo_kereses_changed(%3)")
-                   .arg(triggerName(s), table, args.join(QStringLiteral(", ")));
-        out << QStringLiteral("CREATE TRIGGER %1_ures AFTER TRUNCATE ON %2 FOR EACH STATEMENT "
-                              "EXECUTE FUNCTION zentavo_kereses_changed(%3)")
-                   .arg(triggerName(s), table, SqlQuoted(QString::number(s.kind)));
+        out << changeFunction(s);
+        const QString run = QStringLiteral("FOR EACH STATEMENT EXECUTE FUNCTION @schema@.%1()").arg(functionName(s));
+        out << InSchema(QStringLiteral("CREATE TRIGGER %1_uj AFTER INSERT ON @schema@.%2 REFERENCING NEW TABLE AS zentavo_uj %3")
+                            .arg(triggerName(s), table, run));
+        out << InSchema(QStringLiteral("CREATE TRIGGER %1_mod AFTER UPDATE ON @schema@.%2 "
+                                       "REFERENCING OLD TABLE AS zentavo_regi NEW TABLE AS zentavo_uj %3")
+                            .arg(triggerName(s), table, run));
+        out << InSchema(QStringLiteral("CREATE TRIGGER %1_tor AFTER DELETE ON @schema@.%2 REFERENCING OLD TABLE AS zentavo_regi %3")
+                            .arg(triggerName(s), table, run));
+        out << InSchema(QStringLiteral("CREATE TRIGGER %1_ures AFTER TRUNCATE ON @schema@.%2 %3").arg(triggerName(s), table, run));
         // The rows already there.
-        out << QStringLiteral("INSERT INTO zentavo_kereses SELECT %1, rowid, id, zentavo_kereses_docid(%1, id, d), "
-                              "zentavo_kereses_body(a), zentavo_kereses_digits(a) FROM "
-                              "(SELECT rowid, coalesce(%2::bigint, 0) AS id, %3 AS d, %4 AS a FROM %5) s "
-                              "WHERE zentavo_kereses_hastext(a)")
-                   .arg(QString::number(s.kind), id,
-                        date.isEmpty() ? QStringLiteral("NULL::text") : QStringLiteral("to_jsonb(%1) #>> '{}'").arg(date),
-                        fieldArray(s), table);
+        out << InSchema(QStringLiteral("INSERT INTO @schema@.zentavo_kereses %1")
+                            .arg(entriesOf(s, QStringLiteral("@schema@.") + table)));
     }
     // Trigrams find the words without reading every row; without the
     // extension (a role that may not add it) the same search reads the
@@ -207,6 +253,24 @@ void EnsureServerSearch(Connection &connection)
     if (!connection.server())
         throw Error(QStringLiteral("Nincs adatbázis-kiszolgáló kapcsolat."));
     EnsureServerSearch(*connection.server());
+}
+
+void RefreshServerStatistics(Connection &connection, const QStringList &tables, qint64 rows)
+{
+    // Fewer rows change the figures less than autovacuum waits for.
+    constexpr qint64 kBulkRows = 1000;
+    if (!connection.isServer() || rows < kBulkRows)
+        return;
+    QStringList names = tables;
+    if (names.isEmpty())
+        for (const TableDecl &t : Catalogue())
+            names << t.name;
+    // A database of a program without the search has no search table.
+    auto c = connection.query({QStringLiteral("SELECT to_regclass('zentavo_kereses') IS NOT NULL"), {}, {}});
+    if (c->next() && c->size(0) == 1 && c->data(0)[0] == 't')
+        names << QStringLiteral("zentavo_kereses");
+    c.reset();
+    connection.executeDirect(QStringLiteral("ANALYZE %1").arg(names.join(QStringLiteral(", "))));
 }
 
 QString ServerSearchFold(Connection &connection, const QString &text)

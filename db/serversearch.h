@@ -29,6 +29,15 @@ bool ServerSearchIsCurrent(PgSession &session);
 void EnsureServerSearch(PgSession &session);
 void EnsureServerSearch(Connection &connection);
 
+// Brings the server's planner figures of `tables` (every table of the
+// catalogue when empty) and of the search table current after the program
+// wrote `rows` rows at once (a move, a restore, an import): figures taken
+// while the tables were empty or small would plan a keystroke's search as
+// a read of the whole table until autovacuum came by. Only a table's owner
+// keeps its figures; another role's write leaves them to autovacuum.
+// Nothing on a file database or for a few rows. Throws Error.
+void RefreshServerStatistics(Connection &connection, const QStringList &tables, qint64 rows);
+
 // The server's folding of a text, for comparing with SearchFold.
 QString ServerSearchFold(Connection &connection, const QString &text);
 

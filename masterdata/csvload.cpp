@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/recordset.h"
 #include "db/rowwriter.h"
+#include "db/serversearch.h"
 #include "app/helpers/core/textfile.h"
 
 #include <QStringDecoder>
@@ -626,6 +627,12 @@ Outcome Load(zdb::Table &target, const ImportKind &kind, const QList<Column> &co
     if (!out.nothingWritten) {
         if (kept) {
             writer.finish();
+            // A large load on a server: its searches are planned for the rows there now.
+            try {
+                zdb::RefreshServerStatistics(*conn, {decl.name}, out.inserted + out.updated);
+            } catch (const zdb::Error &) {
+                // The rows are saved; autovacuum brings the figures current later.
+            }
         } else {
             // The list took rows the database gave back: read it again.
             out.nothingWritten = true;

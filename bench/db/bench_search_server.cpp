@@ -4,21 +4,25 @@
 // prefix search, to its first page of results as the window asks for it
 // (whole-word matches first, the shown records read), against the bare
 // server query over the same search table (its prefix match alone, by
-// libpq). Needs a server: ZENTAVO_BENCH_PG or ZENTAVO_TEST_PG names it, as
-// `scripts/pgserver run` sets the latter; the database "zentavo_bench_kereses"
-// on it is made once and kept.
+// libpq). Measured on a freshly moved database: the records are made once in
+// a database file (kept in the data folder), and every run copies it to the
+// server database "zentavo_bench_kereses" as `zentavo-mkdb --from` does and
+// searches at once, with the statistics the move left. Needs a server:
+// ZENTAVO_BENCH_PG or ZENTAVO_TEST_PG names it, as `scripts/pgserver run`
+// sets the latter.
 
 #include "bench/common/benchkit.h"
 #include "bench/db/searchdata.h"
 #include "db/connection.h"
 #include "db/cursor.h"
+#include "db/dbcopy.h"
 #include "db/dberror.h"
 #include "db/searchindex.h"
-#include "db/serverschema.h"
 #include "db/serversearch.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -71,37 +75,28 @@ void insertRows(zdb::Connection &db, const QString &head, int columns, const std
     db.commit();
 }
 
-// The 300,000 records on the server, with its search table filled by the triggers.
-QString searchDatabase(const QString &base)
+// The 300,000 records in a database file, made once and kept.
+QString recordFile(const QString &dir)
 {
-    static const QRegularExpression dbname(QStringLiteral("dbname=\\S+"));
-    QString address = base;
-    address.replace(dbname, QStringLiteral("dbname=") + kDatabase);
+    const QString path = QDir(dir).filePath(QStringLiteral("search_server_300k.sqb"));
     {
         zdb::Connection existing;
-        existing.setPath(address);
+        existing.setPath(path);
+        existing.mustExist = true;
         try {
             existing.open();
             if (scalar(existing, QStringLiteral("SELECT count(*) FROM ugyfel")) == kRows
-                && scalar(existing, QStringLiteral("SELECT count(*) FROM zentavo_kereses")) == 3 * kRows) {
-                zdb::EnsureServerSearch(existing);   // another program's folding: made again
-                return address;
-            }
+                && scalar(existing, QStringLiteral("SELECT count(*) FROM jegyzet")) == kRows)
+                return path;
         } catch (const std::exception &) {
             // Not made yet.
         }
     }
-    zdb::Connection admin;
-    admin.setPath(base);
-    admin.open();
-    admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
-    admin.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'").arg(kDatabase));
-    admin.close();
-
+    QFile::remove(path);
     zdb::Connection db;
-    db.setPath(address);
+    db.setPath(path);
     db.open();
-    db.executeDirect(zdb::serverSchema(schemaText()));
+    db.executeDirect(schemaText());
     // The same texts in the same order as the file's benchmark makes them.
     Rng rng;
     struct Row
@@ -136,7 +131,27 @@ QString searchDatabase(const QString &base)
                    const Row &r = rows[size_t(i)];
                    return QVariantList{i, QString::number(i), r.name, r.contact, r.phone, r.email, r.city, r.remark};
                });
-    db.executeDirect(QStringLiteral("ANALYZE"));
+    return path;
+}
+
+// The records moved to an empty server database, as `zentavo-mkdb --from` moves them.
+QString movedDatabase(const QString &base, const QString &file)
+{
+    static const QRegularExpression dbname(QStringLiteral("dbname=\\S+"));
+    QString address = base;
+    address.replace(dbname, QStringLiteral("dbname=") + kDatabase);
+    zdb::Connection admin;
+    admin.setPath(base);
+    admin.open();
+    admin.executeDirect(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase));
+    admin.executeDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'").arg(kDatabase));
+    admin.close();
+    zdb::Connection from, to;
+    from.setPath(file);
+    from.open();
+    to.setPath(address);
+    to.open();
+    zdb::CopyDatabase(from, to, schemaText());
     return address;
 }
 
@@ -153,7 +168,7 @@ int main(int argc, char **argv)
         return 0;
     }
     try {
-        const QString address = searchDatabase(base);
+        const QString address = movedDatabase(base, recordFile(zbench::dataDir(argc, argv)));
         const QStringList queries{QStringLiteral("kovacs bud"), QStringLiteral("szamla hat"), QStringLiteral("arviz tuk"),
                                   QStringLiteral("ugyfel sze"), QStringLiteral("tavaszi fut"), QStringLiteral("karb gyo")};
         zdb::ServerSearcher searcher(address, QString());

@@ -12,6 +12,11 @@
 //                      list's record set open, against a plain libpq loop
 //                      doing the same writes (codes in a hash map, prepared
 //                      UPDATE and INSERT, one transaction)
+//   pg_search_write_overhead  100,000 tasks written one by one as the
+//                      program saves them (a prepared INSERT each, one
+//                      transaction) into a database whose search table the
+//                      triggers keep, against the same writes into one made
+//                      without the search
 // Needs a server: ZENTAVO_BENCH_PG or ZENTAVO_TEST_PG names it, as
 // `scripts/pgserver run` sets the latter. The task database on it is made
 // once per server and kept.
@@ -312,6 +317,77 @@ void import(const QString &dir)
     zbench::report("pg_import_50k", ours, plain);
 }
 
+void searchWriteOverhead(const QString &dir)
+{
+    // The tasks of the benchmark file, as the program reads them.
+    const zdb::TableDecl *tasks = nullptr;
+    for (const zdb::TableDecl &t : zdb::Catalogue())
+        if (t.name == QLatin1String("dolog3"))
+            tasks = &t;
+    if (!tasks)
+        zbench::fail("no task table in the catalogue");
+    QStringList names, marks;
+    for (const zdb::FieldDef &f : tasks->fields) {
+        names << f.name;
+        marks << QStringLiteral("?");
+    }
+    std::vector<QVariantList> rows;
+    {
+        zdb::Connection file;
+        file.setPath(zbench::taskDatabase(dir, zbench::TaskMix::Mixed));
+        file.open();
+        auto c = file.query({QStringLiteral("SELECT %1 FROM dolog3 ORDER BY rowid").arg(names.join(QStringLiteral(", "))), {}, {}});
+        while (c->next()) {
+            QVariantList values;
+            for (int i = 0; i < tasks->fields.size(); ++i) {
+                if (c->isNull(i)) {
+                    values << QVariant();
+                } else if (tasks->fields[i].kind == zdb::FieldKind::Integer) {
+                    values << c->integer(i);
+                } else {
+                    values << file.decode(c->data(i), c->size(i));
+                }
+            }
+            rows.push_back(std::move(values));
+        }
+    }
+    if (rows.size() != size_t(kRows))
+        zbench::fail("pg_search_write_overhead: wrong task count in the file");
+    const QString insert = QStringLiteral("INSERT INTO dolog3 (%1) VALUES (%2)")
+                               .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QString withoutSearch = zdb::serverSchema(zdb::FileSchema());
+    if (!withoutSearch.endsWith(zdb::serverSearchSchema()))
+        zbench::fail("pg_search_write_overhead: the search schema is not the schema's last part");
+    withoutSearch.chop(zdb::serverSearchSchema().size());
+
+    const QString target = QStringLiteral("zentavo_bench_irasok");
+    std::vector<double> ours, plain;
+    for (int run = 0; run < kRuns; ++run) {
+        for (int side = run % 2, n = 0; n < 2; ++n, side ^= 1) {   // each side takes each place in turn
+            zdb::Connection db;
+            db.setPath(emptyDatabase(target));
+            db.open();
+            db.executeDirect(side == 0 ? zdb::serverSchema(zdb::FileSchema()) : withoutSearch);
+            QElapsedTimer t;
+            t.start();
+            db.beginTransaction();
+            for (const QVariantList &values : rows)
+                db.execute({insert, values, {}});
+            db.commit();
+            (side == 0 ? ours : plain).push_back(zbench::msSince(t));
+            auto c = db.query({QStringLiteral("SELECT count(*) FROM dolog3"), {}, {}});
+            if (!c->next() || c->integer(0) != kRows)
+                zbench::fail("pg_search_write_overhead: wrong row count");
+            if (side == 0) {
+                c = db.query({QStringLiteral("SELECT count(*) FROM zentavo_kereses"), {}, {}});
+                if (!c->next() || c->integer(0) != kRows)
+                    zbench::fail("pg_search_write_overhead: the search table does not hold every task");
+            }
+        }
+    }
+    zbench::report("pg_search_write_overhead", ours, plain);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -322,7 +398,7 @@ int main(int argc, char **argv)
     if (g_base.isEmpty())
         g_base = qEnvironmentVariable("ZENTAVO_TEST_PG");
     if (g_base.isEmpty()) {
-        std::printf("pg_list_open_100k, pg_migrate_100k, pg_import_50k: skipped (no server; run under scripts/pgserver run)\n");
+        std::printf("pg_list_open_100k, pg_migrate_100k, pg_import_50k, pg_search_write_overhead: skipped (no server; run under scripts/pgserver run)\n");
         return 0;
     }
     const QString dir = zbench::dataDir(argc, argv);
@@ -335,6 +411,8 @@ int main(int argc, char **argv)
             migrate(dir);
         if (only.isEmpty() || only == QLatin1String("pg_import_50k"))
             import(dir);
+        if (only.isEmpty() || only == QLatin1String("pg_search_write_overhead"))
+            searchWriteOverhead(dir);
     } catch (const std::exception &e) {
         zbench::fail(e.what());
     }

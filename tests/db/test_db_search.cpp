@@ -7,6 +7,7 @@
 #include "db/codec.h"
 #include "db/connection.h"
 #include "db/cursor.h"
+#include "db/dbcopy.h"
 #include "db/recordset.h"
 #include "db/searchindex.h"
 #include "db/serverschema.h"
@@ -173,6 +174,10 @@ private Q_SLOTS:
     void serverFoldsAsTheProgram();
     void serverTableFollowsEveryWriter();
     void serverWithoutRightsHasNoIndex();
+    void serverFunctionsServeOnlyTheirTables();
+    void olderServerFunctionsAreMadeAgain();
+    void serverUpdateKeepsEntriesOfUnchangedRows();
+    void serverMoveLeavesCurrentStatistics();
 
 private:
     Env *engine(const QString &name);
@@ -503,6 +508,189 @@ void TestDbSearch::serverWithoutRightsHasNoIndex()
     QVERIFY(keeper.searcherFactory()()->search(QStringLiteral("tavaszi")).isEmpty());
     QCOMPARE(keysOf(keeper.searcherFactory()()->search(QStringLiteral("nyari kamp"))),
              QStringList{QStringLiteral("%1:1").arg(SearchProject)});
+}
+
+namespace {
+
+qint64 count(Connection &conn, const QString &sql)
+{
+    auto c = conn.query({sql, {}, {}});
+    return c->next() ? c->integer(0) : -1;
+}
+
+// A second role of the office: it may read and write the tables, nothing more.
+std::unique_ptr<Connection> otherDesk(Connection &owner, const QString &role)
+{
+    owner.executeDirect(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$").arg(role));
+    owner.executeDirect(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;"
+                                       "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+    auto desk = std::make_unique<Connection>();
+    desk->setPath(owner.database + QStringLiteral(" user=") + role);
+    desk->open();
+    return desk;
+}
+
+// Every trigger function of the program, attached by `desk` to a temporary
+// table of its own with an argument naming the customers' kind, and fired.
+void hijackTriggers(Connection &owner, Connection &desk)
+{
+    QStringList functions;
+    for (auto c = owner.query({QStringLiteral("SELECT proname FROM pg_proc WHERE proname LIKE 'zentavo%' "
+                                              "AND prorettype = 'trigger'::regtype ORDER BY 1"),
+                               {}, {}});
+         c->next();)
+        functions << QString::fromUtf8(c->data(0), c->size(0));
+    QVERIFY(!functions.isEmpty());
+    desk.executeDirect(QStringLiteral("CREATE TEMP TABLE x (rowid bigint)"));
+    for (const QString &f : std::as_const(functions)) {
+        for (const char *sql : {"CREATE TRIGGER t AFTER TRUNCATE ON x FOR EACH STATEMENT EXECUTE FUNCTION %1('%2')",
+                                "TRUNCATE x", "DROP TRIGGER IF EXISTS t ON x"}) {
+            try {
+                desk.executeDirect(QString::fromLatin1(sql).arg(f).arg(int(SearchCustomer)));
+            } catch (const Error &) {
+                // Refused is what is wanted; the entries are checked after.
+            }
+        }
+    }
+    desk.executeDirect(QStringLiteral("DROP TABLE x"));
+}
+
+} // namespace
+
+void TestDbSearch::serverFunctionsServeOnlyTheirTables()
+{
+    if (!haveServer())
+        QSKIP("no test server (ZENTAVO_TEST_PG)");
+    Env env(QStringLiteral("kereses_vedett"), true);
+    QVERIFY(env.keeper.tryStart());
+    auto desk = otherDesk(env.conn, QStringLiteral("kereses_idegen"));
+    const QString customers = QStringLiteral("SELECT count(*) FROM zentavo_kereses WHERE kind = %1").arg(int(SearchCustomer));
+    const qint64 entries = count(env.conn, customers);
+    QCOMPARE(entries, 3);
+
+    // A desk attaches the program's trigger functions to a table of its own:
+    // refused, and no entry goes. Nor when the owner does it.
+    hijackTriggers(env.conn, *desk);
+    QCOMPARE(count(env.conn, customers), entries);
+    hijackTriggers(env.conn, env.conn);
+    QCOMPARE(count(env.conn, customers), entries);
+
+    // A temporary table of the search table's name takes nothing of a real save.
+    desk->executeDirect(QStringLiteral("CREATE TEMP TABLE zentavo_kereses (kind smallint, sor bigint, rid bigint, docid bigint, "
+                                       "body text, digits text)"));
+    desk->executeDirect(QString::fromUtf8("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (9, 'Hamisító Kft')"));
+    QCOMPARE(count(*desk, QStringLiteral("SELECT count(*) FROM pg_temp.zentavo_kereses")), 0);
+    QCOMPARE(keysOf(env.search(QStringLiteral("hamisito"))), QStringList{QStringLiteral("%1:9").arg(SearchCustomer)});
+    QCOMPARE(count(env.conn, customers), entries + 1);
+
+    // Every function the program made names its objects by a pinned path,
+    // temporary objects last, and no desk runs one the owner has not granted.
+    auto c = env.conn.query({QStringLiteral(
+        "SELECT p.oid::regprocedure::text, coalesce(array_to_string(p.proconfig, ','), ''), "
+        "has_function_privilege('kereses_idegen', p.oid, 'EXECUTE') FROM pg_proc p WHERE p.proname LIKE 'zentavo%'"), {}, {}});
+    int functions = 0;
+    while (c->next()) {
+        ++functions;
+        const QString name = QString::fromUtf8(c->data(0), c->size(0));
+        QCOMPARE(QString::fromUtf8(c->data(1), c->size(1)), QStringLiteral("search_path=pg_catalog, public, pg_temp"));
+        QVERIFY2(QString::fromUtf8(c->data(2), c->size(2)) == QLatin1String("f"), qPrintable(name));
+    }
+    QVERIFY(functions >= 5);
+    c.reset();
+}
+
+void TestDbSearch::olderServerFunctionsAreMadeAgain()
+{
+    if (!haveServer())
+        QSKIP("no test server (ZENTAVO_TEST_PG)");
+    // A database as an older program left it: a search trigger function
+    // anyone may run that takes its table from its arguments, and a sort key
+    // every role runs, both under stamps of other rules.
+    Env env(QStringLiteral("kereses_regi"), true);
+    env.conn.executeDirect(QStringLiteral(
+        "CREATE FUNCTION zentavo_kereses_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ "
+        "BEGIN IF TG_OP = 'TRUNCATE' THEN DELETE FROM zentavo_kereses WHERE kind = TG_ARGV[0]::integer; END IF; RETURN NULL; END $$;"
+        "GRANT EXECUTE ON FUNCTION zentavo_kereses_changed() TO PUBLIC;"
+        "CREATE OR REPLACE FUNCTION zentavo_kereses_version() RETURNS text LANGUAGE sql AS $$ SELECT 'regi' $$;"
+        "CREATE OR REPLACE FUNCTION zentavo_sortkey_version() RETURNS text LANGUAGE sql AS $$ SELECT 'regi' $$;"
+        "ALTER FUNCTION zentavo_sortkey(text) RESET search_path;"
+        "GRANT EXECUTE ON FUNCTION zentavo_sortkey(text), zentavo_changed() TO PUBLIC"));
+    auto desk = otherDesk(env.conn, QStringLiteral("kereses_regi_asztal"));
+
+    // The owner's program opens it again.
+    Connection owner;
+    owner.setPath(env.conn.database);
+    owner.open();
+    SearchIndexKeeper keeper(&owner);
+    QVERIFY(keeper.tryStart());
+    keeper.waitForReindex();
+    QVERIFY2(keeper.canSearch(), qPrintable(keeper.lastError()));
+    QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'zentavo_kereses_changed'")), 0);
+    QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'zentavo%' AND ("
+                                         "proconfig IS NULL OR has_function_privilege('kereses_regi_asztal', oid, 'EXECUTE'))")),
+             0);
+    const qint64 entries = count(owner, QStringLiteral("SELECT count(*) FROM zentavo_kereses"));
+    hijackTriggers(owner, *desk);
+    QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM zentavo_kereses")), entries);
+    QCOMPARE(keysOf(keeper.searcherFactory()()->search(QStringLiteral("tavaszi"))),
+             QStringList{QStringLiteral("%1:1").arg(SearchProject)});
+}
+
+void TestDbSearch::serverUpdateKeepsEntriesOfUnchangedRows()
+{
+    if (!haveServer())
+        QSKIP("no test server (ZENTAVO_TEST_PG)");
+    // Statements of many rows: an update that leaves the searched columns
+    // alone keeps the entries, one that changes some rows changes theirs,
+    // and identifiers moved between rows follow them.
+    Env env(QStringLiteral("kereses_sok"), true);
+    QVERIFY(env.keeper.tryStart());
+    env.conn.executeDirect(QStringLiteral(
+        "INSERT INTO jegyzet (jegyzet, datum, rovid, szoveg) "
+        "SELECT 100 + i, DATE '2024-01-01' + i, 'tétel ' || i, CASE WHEN i % 2 = 0 THEN 'páros 06-1-' || i END "
+        "FROM generate_series(1, 500) i"));
+    const QString notes = QStringLiteral("SELECT count(*) FROM zentavo_kereses WHERE kind = %1").arg(int(SearchNote));
+    QCOMPARE(count(env.conn, notes), 501);
+    const QString ctids = QStringLiteral("SELECT string_agg(ctid::text, ',' ORDER BY sor) FROM zentavo_kereses WHERE kind = %1")
+                              .arg(int(SearchNote));
+    auto before = env.conn.query({ctids, {}, {}});
+    QVERIFY(before->next());
+    const QByteArray kept(before->data(0), before->size(0));
+    before.reset();
+    env.conn.executeDirect(QStringLiteral("UPDATE jegyzet SET kategoria = 'Általános'"));
+    auto after = env.conn.query({ctids, {}, {}});
+    QVERIFY(after->next());
+    QCOMPARE(QByteArray(after->data(0), after->size(0)), kept);
+    after.reset();
+
+    env.conn.executeDirect(QStringLiteral("UPDATE jegyzet SET szoveg = 'páratlan' WHERE jegyzet % 2 = 1 AND jegyzet > 100;"
+                                          "UPDATE jegyzet SET jegyzet = 2000 - jegyzet WHERE jegyzet BETWEEN 101 AND 110"));
+    QCOMPARE(count(env.conn, notes), 501);
+    QCOMPARE(env.search(QStringLiteral("paratlan")).size(), 200);   // the page's limit
+    QCOMPARE(count(env.conn, QStringLiteral("SELECT count(*) FROM zentavo_kereses WHERE body LIKE '% paratlan %'")), 250);
+    QCOMPARE(count(env.conn, QStringLiteral("SELECT count(*) FROM zentavo_kereses WHERE rid = 1893 AND body LIKE '% tetel 7 %'")), 1);
+    env.conn.executeDirect(QStringLiteral("DELETE FROM jegyzet WHERE jegyzet > 1000"));
+    QCOMPARE(count(env.conn, notes), 491);
+}
+
+void TestDbSearch::serverMoveLeavesCurrentStatistics()
+{
+    if (!haveServer())
+        QSKIP("no test server (ZENTAVO_TEST_PG)");
+    // A file's records moved to a server: the planner knows the search
+    // table holds them, rather than the empty table it was made as.
+    Env file;
+    testenv::execSql(file.path(), QString::fromUtf8(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+        "INSERT INTO jegyzet (jegyzet, datum, rovid, szoveg) SELECT 100 + i, '2024-03-01', 'tétel ' || i, 'szöveg' FROM n"));
+    Connection server;
+    server.setPath(pgtest::freshDatabase(QStringLiteral("kereses_koltozes")));
+    server.open();
+    CopyDatabase(file.conn, server, testenv::schemaSql());
+    const qint64 entries = count(server, QStringLiteral("SELECT count(*) FROM zentavo_kereses"));
+    QVERIFY(entries > 1500);
+    QCOMPARE(count(server, QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE relname = 'zentavo_kereses'")), entries);
+    QCOMPARE(count(server, QStringLiteral("SELECT reltuples::bigint FROM pg_class WHERE relname = 'jegyzet'")), 1501);
 }
 
 QTEST_GUILESS_MAIN(TestDbSearch)
