@@ -5,7 +5,9 @@
 //   zentavo-mkdb PATH|postgresql://... [--demo]
 //   zentavo-mkdb --from SOURCE PATH|postgresql://...
 //       copies every table of an existing database (file or server) into the
-//       new one, in one transaction, with a progress line
+//       new one, in one transaction, with a progress line; a file keeps
+//       Windows-1250 texts, so a server's text with a letter outside it stops
+//       the copy, named, and leaves no file
 //
 // Exit codes: 0 done, 1 the file exists or could not be made, 2 bad arguments.
 
@@ -112,7 +114,8 @@ int main(int argc, char *argv[])
                        "feladatai és naptára a mai nap körül"));
     parser.addOption(demoOption);
     const QCommandLineOption fromOption(QStringLiteral("from"),
-        QStringLiteral("egy meglévő adatbázis (fájl vagy kiszolgáló) minden tábláját átmásolja az újba, egy tranzakcióban"),
+        QStringLiteral("egy meglévő adatbázis (fájl vagy kiszolgáló) minden tábláját átmásolja az újba, egy tranzakcióban; "
+                       "a kiszolgáló olyan szövegénél, amelyet a fájl Windows-1250 kódlapja nem tud tárolni, megáll"),
         QStringLiteral("forrás"));
     parser.addOption(fromOption);
     // Pins "today" of the demo data, for reproducible files and screenshots.
