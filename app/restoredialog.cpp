@@ -62,6 +62,11 @@ Tfrm_Visszaallit::Tfrm_Visszaallit(const DatabaseKey &database, std::function<vo
     hint->setWordWrap(true);
     m_others = new QCheckBox(QStringLiteral("Más adatbázisok másolatai is"), this);
     m_others->setObjectName(QStringLiteral("cbMasok"));
+    m_none = new QLabel(QStringLiteral("Ennek az adatbázisnak nincs mentett másolata. Más adatbázisok másolatait "
+                                       "a „Más adatbázisok másolatai is” bejelölésével láthatja."),
+                        this);
+    m_none->setObjectName(QStringLiteral("lbNincs"));
+    m_none->setWordWrap(true);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lvMasolatok"));
     m_list->setRootIsDecorated(false);
@@ -78,10 +83,13 @@ Tfrm_Visszaallit::Tfrm_Visszaallit(const DatabaseKey &database, std::function<vo
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { restoreSelected(); }));
     connect(m_others, &QCheckBox::toggled, this, [this] { reload(); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current) { m_restoreButton->setEnabled(current != nullptr); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_none);
     layout->addWidget(m_others);
     layout->addWidget(buttons);
     reload();
@@ -89,8 +97,11 @@ Tfrm_Visszaallit::Tfrm_Visszaallit(const DatabaseKey &database, std::function<vo
 
 void Tfrm_Visszaallit::reload()
 {
+    const QString chosen = m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toString() : QString();
     m_list->clear();
     const bool others = m_others->isChecked();
+    QTreeWidgetItem *select = nullptr;
+    QTreeWidgetItem *newestOwn = nullptr;
     for (const RestoreCopy &c : RestoreCopies()) {
         const bool own = CopyBelongsTo(c, m_database);
         if (!own && !others)
@@ -109,12 +120,22 @@ void Tfrm_Visszaallit::reload()
                 item->setForeground(i, palette().color(QPalette::Disabled, QPalette::Text));
         if (c.checked && !c.sound)
             item->setForeground(ColState, QColor(Qt::darkRed));
+        if (own && !newestOwn)
+            newestOwn = item;
+        if (c.path == chosen)
+            select = item;
     }
     for (int i = 0; i < ColumnCount; ++i)
         m_list->resizeColumnToContents(i);
-    if (m_list->topLevelItemCount() > 0)
-        m_list->setCurrentItem(m_list->topLevelItem(0));
-    m_restoreButton->setEnabled(m_list->topLevelItemCount() > 0);
+    // The choice stays where the user put it; else the newest copy of this
+    // database, never another database's unasked.
+    if (!select)
+        select = newestOwn;
+    m_list->setCurrentItem(select);
+    if (!select)
+        m_list->clearSelection();
+    m_restoreButton->setEnabled(select != nullptr);
+    m_none->setVisible(!newestOwn);
 }
 
 void Tfrm_Visszaallit::restoreSelected()
@@ -123,13 +144,22 @@ void Tfrm_Visszaallit::restoreSelected()
     if (!item)
         return;
     const QString path = item->data(0, Qt::UserRole).toString();
+    // The copy as it is now, not as its record or the list remembers it.
+    const RestoreCopy now = RecheckCopy(path);
+    if (!now.sound) {
+        const QString findings = now.findings.isEmpty() ? QStringLiteral("a fájl nem olvasható") : now.findings;
+        reload();
+        ShowError(QStringLiteral("A másolat sérült, nem állítom vissza:\r\n%1\r\n\r\n%2")
+                      .arg(QDir::toNativeSeparators(path), findings.left(600)),
+                  this);
+        return;
+    }
     QString question = QStringLiteral("Valóban visszaállítsam az adatbázist a %1 %2 másolatra?\r\n")
                            .arg(item->text(ColDate), item->text(ColTime));
-    if (!item->data(0, Qt::UserRole + 1).toBool())
+    if (!CopyBelongsTo(now, m_database))
         question += QStringLiteral("FIGYELEM: ez a másolat nem ennek az adatbázisnak a másolata (%1)!\r\n")
-                        .arg(item->text(ColDatabase).mid(5));
-    if (item->text(ColState) == u"sérült")
-        question += QStringLiteral("FIGYELEM: a másolat az ellenőrzéskor sérültnek bizonyult!\r\n");
+                        .arg(now.database.isEmpty() ? QStringLiteral("ismeretlen adatbázis")
+                                                    : QDir::toNativeSeparators(now.database));
     question += m_atStart ? QStringLiteral("A sérült fájl megmarad a mostani neve mellett.")
                           : QStringLiteral("A mostani állapotról előbb másolat készül.");
     if (!AskYesNo(question, QStringLiteral("Megerősítés"), this))
@@ -173,13 +203,9 @@ bool CheckDatabaseAtStart(const QString &path, QWidget *owner)
 
     const DatabaseKey key = KeyOfFile(path);
     const QList<RestoreCopy> copies = RestoreCopies();
-    const RestoreCopy *newest = nullptr;
-    for (const RestoreCopy &c : copies) {
-        if (c.sound && CopyBelongsTo(c, key)) {
-            newest = &c;
-            break;
-        }
-    }
+    // Each copy looked at again: one damaged since its check is passed over.
+    RestoreCopy found;
+    const RestoreCopy *newest = NewestSoundCopy(key, found) ? &found : nullptr;
     // A missing file with nothing to put in its place is said as always.
     if (missing && !newest) {
         ShowError(QStringLiteral("Nem létező adatbázis"), owner);
@@ -240,10 +266,9 @@ bool CheckDatabaseAtStart(const QString &path, QWidget *owner)
                                                           "Megnyissam a mentett másolatok ablakát?");
     if (!AskYesNo(ask, QStringLiteral("Megerősítés"), owner))
         return false;
+    // Only this database's copies at first, even when it has none: another
+    // database's copy is chosen by ticking the box, never offered.
     Tfrm_Visszaallit dialog(key, putInPlace, true, owner);
-    // With no copy of its own the others are what there is to choose from.
-    if (!newest && RestoreCopiesOf(key).isEmpty())
-        dialog.othersBox()->setChecked(true);
     execDialog(&dialog);
     return dialog.restored();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -45,6 +46,7 @@ private:
     bool m_restored = false;
     QTreeWidget *m_list = nullptr;
     QCheckBox *m_others = nullptr;
+    QLabel *m_none = nullptr;
     QPushButton *m_restoreButton = nullptr;
 };
 

@@ -29,6 +29,9 @@ namespace {
 const char kHeaderMagic[] = "SQLite format 3";   // and its terminating zero: 16 bytes
 constexpr int kHeaderSize = 100;
 constexpr int kIdentityOffset = 68;              // application_id, big-endian
+constexpr int kUserVersionOffset = 60;           // user_version, big-endian
+// "UTF8" in the user_version field: a value no one sets by chance.
+constexpr quint32 kUtf8Mark = 0x55544638u;
 
 // An SQLite failure with its code, for the restore to tell apart a file
 // SQLite cannot read from any other failure.
@@ -299,13 +302,62 @@ FileVerdict ExamineDatabaseFile(const QString &path)
     return verdict;
 }
 
-quint32 ReadDatabaseIdentity(const QString &path)
+namespace {
+
+quint32 headerField(const QString &path, int offset)
 {
     const QByteArray header = headerOf(path);
     if (!isDatabaseHeader(header))
         return 0;
-    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + kIdentityOffset;
+    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + offset;
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+} // namespace
+
+quint32 ReadDatabaseIdentity(const QString &path)
+{
+    return headerField(path, kIdentityOffset);
+}
+
+Encoding ReadTextEncoding(const QString &path)
+{
+    return headerField(path, kUserVersionOffset) == kUtf8Mark ? Encoding::Utf8 : Encoding::Standard;
+}
+
+void MarkTextEncodingUtf8(sqlite3 *db)
+{
+    const QByteArray sql = "PRAGMA main.user_version = " + QByteArray::number(qint32(kUtf8Mark));
+    const int rc = db ? sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("A másolat kódolása nem jelölhető: %1").arg(messageOf(db, rc)));
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(fsPath(a), fsPath(b), ec);
+    return !ec && same;
+}
+
+void WriteDatabaseIdentity(sqlite3 *db, quint32 identity)
+{
+    if (!db)
+        throw Error(QStringLiteral("Nincs nyitott adatbázis"));
+    if (!sqlite3_get_autocommit(db))
+        throw Error(QStringLiteral("Az adatbázisban nyitott tranzakció van; az azonosítója most nem írható."));
+    // The field is a signed 32-bit number to SQLite.
+    const QByteArray sql = "PRAGMA main.application_id = " + QByteArray::number(qint32(identity));
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("Az adatbázis azonosítója nem írható: %1").arg(messageOf(db, rc)));
+}
+
+quint32 NewDatabaseIdentity(sqlite3 *db)
+{
+    const quint32 fresh = QRandomGenerator::system()->bounded(1u, kServerIdentityBit - 1);
+    WriteDatabaseIdentity(db, fresh);
+    return fresh;
 }
 
 quint32 DatabaseIdentity(sqlite3 *db, bool assign)

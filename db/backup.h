@@ -5,6 +5,8 @@
 // atomic replacement of a database file by a copy. A copy taken while the
 // program or another one writes is still a consistent database.
 
+#include "db/codec.h"
+
 #include <QString>
 
 #include <functional>
@@ -63,6 +65,25 @@ quint32 ReadDatabaseIdentity(const QString &path);
 // The identity of the open database; when it has none yet and `assign` is
 // set, a new one is written (outside any open transaction only). 0 when none.
 quint32 DatabaseIdentity(sqlite3 *db, bool assign);
+// Writes `identity` (0: none) into the open database's header, outside any
+// open transaction. Throws Error.
+void WriteDatabaseIdentity(sqlite3 *db, quint32 identity);
+// Gives the open database a new random identity and returns it. Throws Error.
+quint32 NewDatabaseIdentity(sqlite3 *db);
+// Identities of databases that are no file (a server's copies carry one);
+// never given to a file, whose identities stay below this.
+constexpr quint32 kServerIdentityBit = 0x80000000u;
+// True when the two paths name one file (a link, another spelling), not two.
+bool SameFile(const QString &a, const QString &b);
+
+// The encoding of a database file's texts: Windows-1250, unless its header
+// says UTF-8 (the `user_version` field holds the mark; a server database's
+// restore copies carry it, since Windows-1250 cannot hold every text of a
+// server). Read from the header itself, so a lock on the file does not hide it.
+Encoding ReadTextEncoding(const QString &path);
+// Marks an open database's texts as UTF-8; before anything else is written
+// into a new file. Throws Error.
+void MarkTextEncodingUtf8(sqlite3 *db);
 
 // Puts the database file `source` in the place of `target` in one rename:
 // the new file is written whole beside the target, flushed to the disk and

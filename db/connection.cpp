@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "db/backup.h"
 
 #include "db/dberror.h"
 #include "db/pgsession.h"
@@ -135,6 +136,7 @@ void Connection::open()
         return;
     if (database.trimmed().isEmpty())
         throw Error(QStringLiteral("Missing database property"));
+    m_encodingSet = encoding;
     if (isServerAddress(database)) {
         m_pg = std::make_unique<PgSession>(database, passwordAsker(database));
         // Another desk's lock is waited for as long as a file's, then the
@@ -173,6 +175,10 @@ void Connection::open()
     }
     sqlite3_create_collation_v2(db, "systemnocase", SQLITE_UTF8, nullptr, compareNoCase, nullptr);
     sqlite3_create_collation_v2(db, "system", SQLITE_UTF8, nullptr, compareBytes, nullptr);
+    // A server's restore copy keeps its texts in UTF-8 and says so in its
+    // header: read as Windows-1250 it would show (and store) other letters.
+    if (path != kMemory && ReadTextEncoding(path) == Encoding::Utf8)
+        encoding = Encoding::Utf8;
     registerTextMatch(db, &encoding);
     if (timeOut > 0)
         sqlite3_busy_timeout(db, timeOut);
@@ -187,6 +193,7 @@ void Connection::close()
         rs->close();
     if (m_pg) {
         m_pg.reset();
+        encoding = m_encodingSet;
         Q_EMIT connectedChanged(false);
         return;
     }
@@ -195,6 +202,7 @@ void Connection::close()
     dropStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    encoding = m_encodingSet;
     Q_EMIT connectedChanged(false);
 }
 

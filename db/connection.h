@@ -38,6 +38,9 @@ public:
     QString database;                 // file name; trimmed; gets defaultExt when it has none
     QString defaultExt = QStringLiteral(".sqb");
     bool mustExist = false;
+    // How texts are stored. While open, a server and a file marked UTF-8 in
+    // its header (db/backup.h) are read as UTF-8 whatever is set here; the
+    // value set returns at close.
     Encoding encoding = Encoding::Standard;
     int timeOut = 0;                  // busy time-out in ms; 0 sets none
     // Asked, with SQLite's message, when a statement still meets the file
@@ -138,6 +141,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<PgSession> m_pg;
     QString m_version;
+    Encoding m_encodingSet = Encoding::Standard;
     QList<RecordSet *> m_recordSets;
     std::function<bool()> m_poll;
 };

@@ -16,8 +16,22 @@ namespace zdb {
 
 namespace {
 
+// The first character of `text` Windows-1250 lacks; empty when it has them all.
+QString missingFromCodePage(const QString &text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.unicode() < 0x80 || cp1250Byte(c.unicode()) != 0)
+            continue;
+        return c.isHighSurrogate() && at + 1 < text.size() ? text.mid(at, 2) : QString(c);
+    }
+    return {};
+}
+
 // The value as the target stores it, or an Error naming where it stands.
-QVariant targetValue(const TableDecl &table, const FieldDef &field, qint64 row, const QString &text, bool server)
+// `narrow`: the target keeps Windows-1250 texts and the source may hold any.
+QVariant targetValue(const TableDecl &table, const FieldDef &field, qint64 row, const QString &text, bool server,
+                     bool narrow = false)
 {
     auto refuse = [&](const QString &why) {
         return Error(QStringLiteral("%1 tábla %2. sora, %3 oszlop: %4\r\nA másolás leállt, a célba semmi sem került át.")
@@ -48,6 +62,13 @@ QVariant targetValue(const TableDecl &table, const FieldDef &field, qint64 row, 
     default:
         if (server && field.size > 0 && text.size() > field.size)
             throw refuse(QStringLiteral("%1 karakternél hosszabb szöveg").arg(field.size));
+        // Stored as "?" it would come back as another text.
+        if (narrow) {
+            const QString missing = missingFromCodePage(text);
+            if (!missing.isEmpty())
+                throw refuse(QStringLiteral("'%1': a(z) „%2” karaktert a fájl Windows-1250 kódlapja nem tudja tárolni")
+                                 .arg(text, missing));
+        }
         return QVariant(text);
     }
 }
@@ -63,6 +84,7 @@ qint64 copyRows(Connection &from, Connection &to, const std::function<void(const
 {
     const bool server = to.isServer();
     qint64 written = 0;
+    const bool narrow = !server && to.encoding == Encoding::Standard && from.encoding != Encoding::Standard;
     for (const TableDecl &t : Catalogue()) {
         QStringList names, marks;
         for (const FieldDef &f : t.fields) {
@@ -101,7 +123,7 @@ qint64 copyRows(Connection &from, Connection &to, const std::function<void(const
                     continue;
                 }
                 const QString text = from.decode(rows->data(c), rows->size(c));
-                insert.values.append(targetValue(t, t.fields[c], row, text, server));
+                insert.values.append(targetValue(t, t.fields[c], row, text, server, narrow));
             }
             if (++batched == kBatchRows)
                 flush();

@@ -19,6 +19,8 @@
 #include <QtEndian>
 #include <QtTest>
 #include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -96,6 +98,41 @@ void leaveBehind(const QString &path, bool old)
     file.flush();
     if (old)
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+}
+
+// The first column of the first row, as UTF-8 text, read by SQLite itself.
+QString storedUtf8(const QString &db, const char *sql)
+{
+    sqlite3 *raw = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(db).constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return value;
+}
+
+// A database large enough for damage() to hit its rows.
+QString manyNotes(const QString &first)
+{
+    QString values = QStringLiteral("INSERT INTO jegyzet (jegyzet, rovid) VALUES (1, '%1');").arg(first);
+    for (int i = 2; i <= 400; ++i)
+        values += QStringLiteral("INSERT INTO jegyzet (jegyzet, rovid, szoveg) VALUES (%1, 'jegyzet %1', '%2');")
+                      .arg(i).arg(QString(300, QLatin1Char('x')));
+    return values;
+}
+
+QString takeCopy(const QString &dbPath, CopyCause cause = CopyCause::Import)
+{
+    zdb::Connection db;
+    db.setPath(dbPath);
+    db.open();
+    const QString copy = MakeRestoreCopy(&db, cause);
+    db.close();
+    return copy;
 }
 
 } // namespace
@@ -544,7 +581,8 @@ private Q_SLOTS:
         };
         QVERIFY(f.start());
         const QString copy = MakeRestoreCopy(Db1(), CopyCause::Import);
-        QCOMPARE(storedNote(copy), QStringLiteral("első"));   // a file database, read by SQLite itself
+        // A file database, read by SQLite itself; its texts are UTF-8.
+        QCOMPARE(storedUtf8(copy, "SELECT rovid FROM jegyzet WHERE jegyzet = 1"), QStringLiteral("első"));
         QVERIFY(zdb::QuickCheck(copy).sound);
         QCOMPARE(QDir(RestoreCopyFolder()).entryList(QDir::Files).size(), 2);   // the copy and its record, nothing half made
         const QList<RestoreCopy> mine = RestoreCopiesOf(KeyOfDatabase(Db1()));
@@ -565,7 +603,8 @@ private Q_SLOTS:
         f.main->aVisszaallit->trigger();
         QCOMPARE(serverNote(), QStringLiteral("első"));
         QCOMPARE(RestoreCopies().first().cause, CopyCause::Restore);
-        QCOMPARE(storedNote(RestoreCopies().first().path), QStringLiteral("rossz import"));
+        QCOMPARE(storedUtf8(RestoreCopies().first().path, "SELECT rovid FROM jegyzet WHERE jegyzet = 1"),
+                 QStringLiteral("rossz import"));
         QCOMPARE(testhooks::shownMessages().last().text, QStringLiteral("Az adatbázis visszaállítva."));
 
         // A text in an integer column: the server refuses it and keeps its rows.
@@ -590,6 +629,221 @@ private Q_SLOTS:
         f.closeMain();
         QCOMPARE(RestoreCopies().first().cause, CopyCause::Daily);
         QCOMPARE(RestoreCopiesOf(KeyOfFile(address)).first().cause, CopyCause::Daily);
+    }
+
+    // A server holds any letter; its copy keeps them (UTF-8, said in its
+    // header and record) and a restore brings them back exactly.
+    void serverCopyKeepsEveryCharacter()
+    {
+        AppFixture f;
+        const QStringList names{QStringLiteral("Øresund ApS"), QStringLiteral("Иванов"), QStringLiteral("Ñandú"),
+                                QStringLiteral("Árvíztűrő 😀")};
+        QString rows;
+        for (int i = 0; i < names.size(); ++i)
+            rows += QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (%1, '%2');").arg(i + 1).arg(names[i]);
+        const QString address = f.makeServerDb(QStringLiteral("zt_app_chars"), rows);
+        if (address.isEmpty())
+            QSKIP("no test server: run through ctest or scripts/pgserver run");
+        QVERIFY(f.start());
+        const QString copy = MakeRestoreCopy(Db1(), CopyCause::Import);
+        QCOMPARE(storedUtf8(copy, "SELECT ugyfel_nev FROM ugyfel WHERE ugyfel = 1"), names[0]);
+        QCOMPARE(storedUtf8(copy, "SELECT ugyfel_nev FROM ugyfel WHERE ugyfel = 2"), names[1]);
+        QCOMPARE(storedUtf8(copy, "PRAGMA user_version"), QString::number(0x55544638));   // "UTF8"
+        QVERIFY(testenv::fileBytes(copy + QStringLiteral(".ini")).contains("\nencoding=utf-8\n"));
+
+        zdb::Connection other;   // another desk spoils the names
+        other.setPath(address);
+        other.executeDirect(QStringLiteral("UPDATE ugyfel SET ugyfel_nev = 'x'"));
+        testhooks::onNextDialog([](QDialog *d) {
+            auto *dialog = qobject_cast<Tfrm_Visszaallit *>(d);
+            QVERIFY(dialog);
+            testhooks::setNextAnswer(true);
+            dialog->findChild<QPushButton *>(QStringLiteral("btVisszaallit"))->click();
+            dialog->reject();
+        });
+        f.main->aVisszaallit->trigger();
+        QCOMPARE(testhooks::shownMessages().last().text, QStringLiteral("Az adatbázis visszaállítva."));
+        zdb::Query q(&other, QStringLiteral("SELECT ugyfel_nev FROM ugyfel ORDER BY ugyfel"));
+        q.open();
+        QStringList back;
+        for (q.first(); !q.eof(); q.next())
+            back << q.text(QStringLiteral("ugyfel_nev"));
+        QCOMPARE(back, names);
+    }
+
+    // A database file copied to another name by hand: the one opened under
+    // the new name gets an identity of its own, so neither prunes, lists or
+    // restores the other's copies. Moved or reached through a link, it keeps
+    // its identity.
+    void copiedFileGetsItsOwnIdentity()
+    {
+        AppFixture f;
+        f.makeDb(manyNotes(QStringLiteral("A")));
+        QStringList aCopies;
+        for (int i = 0; i < 3; ++i)
+            aCopies << takeCopy(f.dbPath());
+        const quint32 a = headerIdentity(f.dbPath());
+        QVERIFY(a != 0);
+
+        // B, a copy never opened, is damaged before its first start: A's
+        // copies are not its own.
+        const QString unopened = f.path(QStringLiteral("Masolt.sqb"));
+        QVERIFY(QFile::copy(f.dbPath(), unopened));
+        damage(unopened);
+        const QByteArray damaged = testenv::fileBytes(unopened);
+        QCOMPARE(RestoreCopiesOf(KeyOfFile(unopened)).size(), 0);
+        QVERIFY(!CheckDatabaseAtStart(unopened, nullptr));
+        QVERIFY2(testhooks::shownMessages().last().text.contains(QStringLiteral("Nincs ép mentett másolat ennek az adatbázisnak")),
+                 qPrintable(testhooks::shownMessages().last().text));
+        QCOMPARE(testenv::fileBytes(unopened), damaged);
+
+        // B opened and copied ten times: a new identity, A's copies stay.
+        const QString b = f.path(QStringLiteral("B.sqb"));
+        QVERIFY(QFile::copy(f.dbPath(), b));
+        for (int i = 0; i < 10; ++i)
+            takeCopy(b, CopyCause::Sql);
+        QVERIFY(headerIdentity(b) != 0);
+        QVERIFY(headerIdentity(b) != a);
+        QCOMPARE(headerIdentity(f.dbPath()), a);
+        for (const QString &c : std::as_const(aCopies))
+            QVERIFY2(QFile::exists(c), qPrintable(c));
+        QCOMPARE(RestoreCopiesOf(KeyOfFile(f.dbPath())).size(), 3);
+        QCOMPARE(RestoreCopiesOf(KeyOfFile(b)).size(), 10);
+
+        // B damaged at start: offered its own newest copy, never A's.
+        damage(b);
+        testhooks::setNextAnswer(true);
+        QVERIFY(CheckDatabaseAtStart(b, nullptr));
+        QCOMPARE(storedNote(b), QStringLiteral("A"));
+        QCOMPARE(headerIdentity(b), RestoreCopiesOf(KeyOfFile(b)).first().identity);
+
+        // Reached through a link, A is still A; moved away, it takes its
+        // identity along.
+        const QString link = f.path(QStringLiteral("Link.sqb"));
+        QVERIFY(QFile::link(f.dbPath(), link));
+        zdb::Connection linked;
+        linked.setPath(link);
+        linked.open();
+        QCOMPARE(KeyOfDatabase(&linked).identity, a);
+        linked.close();
+        const QString moved = f.path(QStringLiteral("Athelyezett.sqb"));
+        QVERIFY(QFile::rename(f.dbPath(), moved));
+        zdb::Connection again;
+        again.setPath(moved);
+        again.open();
+        QCOMPARE(KeyOfDatabase(&again).identity, a);
+        QCOMPARE(RestoreCopiesOf(KeyOfDatabase(&again)).size(), 3);
+        again.close();
+    }
+
+    // A copy's own header says whose it is and a fresh check whether it is
+    // sound; its record may be edited, lost or out of date.
+    void copyIsJudgedByItselfNotItsRecord()
+    {
+        AppFixture f;
+        f.makeDb(manyNotes(QStringLiteral("régebbi")));
+        const QString older = takeCopy(f.dbPath());
+        testenv::execSql(f.dbPath(), QStringLiteral("UPDATE jegyzet SET rovid = 'újabb' WHERE jegyzet = 1;"));
+        const QString newer = takeCopy(f.dbPath());
+        const QString other = f.path(QStringLiteral("Masik.sqb"));
+        testenv::makeDatabase(other);
+        testenv::execSql(other, manyNotes(QStringLiteral("másik")));
+        const QString othersCopy = takeCopy(other);
+        const quint32 a = headerIdentity(f.dbPath());
+
+        // The other database's copy, its record edited to name this one as
+        // the newest copy of it.
+        QString record = QString::fromUtf8(testenv::fileBytes(othersCopy + QStringLiteral(".ini")));
+        record.replace(QRegularExpression(QStringLiteral("identity=\\d+")), QStringLiteral("identity=%1").arg(a));
+        record.replace(QRegularExpression(QStringLiteral("database=[^\n]*")), QStringLiteral("database=") + f.dbPath());
+        record.replace(QRegularExpression(QStringLiteral("serial=\\d+")), QStringLiteral("serial=99"));
+        QFile edited(othersCopy + QStringLiteral(".ini"));
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write(record.toUtf8());
+        edited.close();
+        // The newest own copy lost its record.
+        QVERIFY(QFile::remove(newer + QStringLiteral(".ini")));
+        const QList<RestoreCopy> mine = RestoreCopiesOf(KeyOfFile(f.dbPath()));
+        QCOMPARE(mine.size(), 2);
+        QCOMPARE(mine.first().path, QFileInfo(newer).absoluteFilePath());
+
+        damage(f.dbPath());
+        testhooks::setNextAnswer(true);
+        QVERIFY(CheckDatabaseAtStart(f.dbPath(), nullptr));
+        QCOMPARE(storedNote(f.dbPath()), QStringLiteral("újabb"));
+
+        // Damaged since its check, the newest copy is passed over (and its
+        // record now says so); the older one is offered.
+        damage(newer);
+        damage(f.dbPath());
+        testhooks::clearMessages();
+        testhooks::setNextAnswer(true);
+        QVERIFY(CheckDatabaseAtStart(f.dbPath(), nullptr));
+        QCOMPARE(storedNote(f.dbPath()), QStringLiteral("régebbi"));
+
+        // The same with its record saying "sound": it is not offered (and
+        // refused) start after start; the sound one before it is.
+        testenv::execSql(f.dbPath(), QStringLiteral("UPDATE jegyzet SET rovid = 'harmadik' WHERE jegyzet = 1;"));
+        takeCopy(f.dbPath());
+        testenv::execSql(f.dbPath(), QStringLiteral("UPDATE jegyzet SET rovid = 'negyedik' WHERE jegyzet = 1;"));
+        const QString recordedDamaged = takeCopy(f.dbPath());
+        damage(recordedDamaged);
+        damage(f.dbPath());
+        testhooks::setNextAnswer(true);
+        QVERIFY(CheckDatabaseAtStart(f.dbPath(), nullptr));
+        QCOMPARE(storedNote(f.dbPath()), QStringLiteral("harmadik"));
+        QVERIFY(testenv::fileBytes(recordedDamaged + QStringLiteral(".ini")).contains("\nsound=0\n"));
+    }
+
+    // The window opens on this database's copies only, with nothing of
+    // another database chosen; the box shows the others on request.
+    void windowOpensOnOwnCopiesOnly()
+    {
+        AppFixture f;
+        f.makeDb(manyNotes(QStringLiteral("egyik")));
+        const QString other = f.path(QStringLiteral("Masik.sqb"));
+        testenv::makeDatabase(other);
+        testenv::execSql(other, manyNotes(QStringLiteral("másik")));
+        takeCopy(other);
+        damage(f.dbPath());
+
+        // At start, with no copy of its own: an empty list, nothing to restore.
+        testhooks::setNextAnswer(true);   // the window
+        bool shown = false;
+        testhooks::onNextDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<Tfrm_Visszaallit *>(d);
+            QVERIFY(dialog);
+            shown = true;
+            auto *restore = dialog->findChild<QPushButton *>(QStringLiteral("btVisszaallit"));
+            QVERIFY(!dialog->othersBox()->isChecked());
+            QCOMPARE(dialog->list()->topLevelItemCount(), 0);
+            QVERIFY(!restore->isEnabled());
+            const auto *none = dialog->findChild<QLabel *>(QStringLiteral("lbNincs"));
+            QVERIFY(none && !none->isHidden());
+            // Ticked, the other's copy is listed but not chosen for the user.
+            dialog->othersBox()->setChecked(true);
+            QCOMPARE(dialog->list()->topLevelItemCount(), 1);
+            QVERIFY(!dialog->list()->currentItem());
+            QVERIFY(!restore->isEnabled());
+            dialog->list()->setCurrentItem(dialog->list()->topLevelItem(0));
+            QVERIFY(restore->isEnabled());
+            dialog->reject();
+        });
+        QVERIFY(!CheckDatabaseAtStart(f.dbPath(), nullptr));
+        QVERIFY(shown);
+
+        // From the menu: this database's newest copy is the one chosen, even
+        // when another database's copy is newer.
+        testenv::makeDatabase(f.path(QStringLiteral("Uj.sqb")));
+        const QString own = f.path(QStringLiteral("Uj.sqb"));
+        const QString ownCopy = takeCopy(own);
+        takeCopy(other);
+        Tfrm_Visszaallit window(KeyOfFile(own), [](const QString &) {});
+        QCOMPARE(window.list()->topLevelItemCount(), 1);
+        window.othersBox()->setChecked(true);
+        QCOMPARE(window.list()->topLevelItemCount(), 3);
+        QVERIFY(window.list()->currentItem());
+        QCOMPARE(window.list()->currentItem()->data(0, Qt::UserRole).toString(), QFileInfo(ownCopy).absoluteFilePath());
     }
 
     void damagedDatabaseEndsTheStart()

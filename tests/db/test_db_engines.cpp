@@ -2,6 +2,7 @@
 // server (the test run's throwaway one). What a window reads, writes,
 // filters and orders must come out the same from either.
 
+#include "db/backup.h"
 #include "db/catalog.h"
 #include "db/connection.h"
 #include "db/dbcopy.h"
@@ -394,6 +395,70 @@ private Q_SLOTS:
         Query tables(&second, QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.tables WHERE table_schema = 'public'"));
         tables.open();
         QCOMPARE(tables.value(QStringLiteral("n")).toInt(), 0);
+    }
+
+    // A file marked UTF-8 in its header (a server's restore copy) is read as
+    // UTF-8 by any connection, and the connection's next file as it is set
+    // again. Copied into a Windows-1250 file, its texts are kept, or the copy
+    // stops at the first letter the file cannot hold.
+    void utf8FileAndWindows1250Copies()
+    {
+        QTemporaryDir dir;
+        const QString marked = dir.filePath(QStringLiteral("szerver-masolat.sqb"));
+        {
+            Connection w;
+            w.setPath(marked);
+            w.encoding = Encoding::Utf8;
+            w.open();
+            MarkTextEncodingUtf8(w.handle());
+            w.executeDirect(fileSchema());
+            w.execute({QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (1, ?)"), {QStringLiteral("Árvíztűrő Kft.")}});
+        }
+        Connection r;
+        r.setPath(marked);
+        r.open();
+        QCOMPARE(r.encoding, Encoding::Utf8);
+        auto names = [](Connection &c) {
+            Query q(&c, QStringLiteral("SELECT ugyfel_nev FROM ugyfel ORDER BY ugyfel"));
+            q.open();
+            return column(q, QStringLiteral("ugyfel_nev"));
+        };
+        QCOMPARE(names(r), QStringList{QStringLiteral("Árvíztűrő Kft.")});
+
+        const QString kept = dir.filePath(QStringLiteral("ablak.sqb"));
+        {
+            Connection narrow;
+            narrow.setPath(kept);
+            CopyDatabase(r, narrow, fileSchema());
+        }
+        {
+            sqlite3 *raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(kept).constData(), &raw), SQLITE_OK);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT ugyfel_nev FROM ugyfel", -1, &st, nullptr);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), QByteArray("\xC1rv\xEDzt\xFBr\xF5 Kft."));
+            sqlite3_finalize(st);
+            sqlite3_close(raw);
+        }
+
+        r.execute({QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (2, ?)"), {QStringLiteral("Øresund ApS")}});
+        Connection refused;
+        refused.setPath(dir.filePath(QStringLiteral("nem.sqb")));
+        const QString message = errorOf([&] { CopyDatabase(r, refused, fileSchema()); });
+        QVERIFY2(message.startsWith(QStringLiteral("ugyfel tábla 2. sora, ugyfel_nev oszlop: 'Øresund ApS'")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("„Ø”")), qPrintable(message));
+        Query tables(&refused, QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master"));
+        tables.open();
+        QCOMPARE(tables.value(QStringLiteral("n")).toInt(), 0);
+
+        // The next file of the same connection is read as set again.
+        r.close();
+        QCOMPARE(r.encoding, Encoding::Standard);
+        r.setPath(kept);
+        r.open();
+        QCOMPARE(r.encoding, Encoding::Standard);
+        QCOMPARE(names(r), QStringList{QStringLiteral("Árvíztűrő Kft.")});
     }
 
     // A copy of the server goes back into it whole, and the other desks

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 #include "db/codec.h"
+#include "db/dbcopy.h"
+#include "db/serverschema.h"
+#include "../common/pgtest.h"
 #include "db/catalog.h"
 #include "db/connection.h"
 #include "db/recordset.h"
@@ -201,6 +204,7 @@ private Q_SLOTS:
     void beforeSaveRuleFollowsEveryWrite();
     void demoRowsAreStoredAsTheProgramWouldStoreThem();
     void catalogueLinks();
+    void copyFromServerKeepsEveryLetterOrStops();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -802,6 +806,35 @@ void TestSchema::catalogueLinks()
     // An unknown kind falls back to the customer, as the callers always did.
     QCOMPARE(zdb::CatalogueLink(7).table, QStringLiteral("ugyfel"));
     QCOMPARE(zdb::CatalogueLink(-1).table, QStringLiteral("ugyfel"));
+}
+
+// A file copy of a server holds Windows-1250 texts: every letter of the
+// server's is kept, or the copy stops at the first one the file lacks and
+// names it, and no file is left.
+void TestSchema::copyFromServerKeepsEveryLetterOrStops()
+{
+    if (pgtest::baseAddress().isEmpty())
+        QSKIP("no test server: run through ctest or scripts/pgserver run");
+    const QString address = pgtest::freshDatabase(QStringLiteral("zt_mkdb_from"));
+    zdb::Connection server;
+    server.setPath(address);
+    server.executeDirect(zdb::serverSchema(zdb::FileSchema()));
+    server.execute({QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (1, ?)"), {QStringLiteral("Árvíztűrő Kft.")}});
+
+    const QString kept = path(QStringLiteral("szerverrol.sqb"));
+    Run run = runMkdb({QStringLiteral("--from"), address, kept});
+    QVERIFY2(run.exitCode == 0, run.errorOutput.constData());
+    QCOMPARE(Db(kept).value(QStringLiteral("SELECT ugyfel_nev FROM ugyfel")).toByteArray(), QByteArray("\xC1rv\xEDzt\xFBr\xF5 Kft."));
+
+    server.execute({QStringLiteral("INSERT INTO ugyfel (ugyfel, ugyfel_nev) VALUES (2, ?)"), {QStringLiteral("Иванов")}});
+    const QString refused = path(QStringLiteral("nem.sqb"));
+    run = runMkdb({QStringLiteral("--from"), address, refused});
+    QCOMPARE(run.exitCode, 1);
+    const QString message = QString::fromUtf8(run.errorOutput);
+    QVERIFY2(message.contains(QStringLiteral("ugyfel tábla 2. sora, ugyfel_nev oszlop: 'Иванов'")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("„И”")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(refused));
+    server.close();
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

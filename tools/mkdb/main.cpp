@@ -5,7 +5,9 @@
 //   zentavo-mkdb PATH|postgresql://... [--demo]
 //   zentavo-mkdb --from SOURCE PATH|postgresql://...
 //       copies every table of an existing database (file or server) into the
-//       new one, in one transaction, with a progress line
+//       new one, in one transaction, with a progress line; a file keeps
+//       Windows-1250 texts, so a server's text with a letter outside it stops
+//       the copy, named, and leaves no file
 //   zentavo-mkdb --grant ROLE postgresql://...
 //   zentavo-mkdb --grant-read ROLE postgresql://...
 //       gives a server role of an existing database what a desk needs, or
@@ -121,7 +123,8 @@ int main(int argc, char *argv[])
                        "feladatai és naptára a mai nap körül"));
     parser.addOption(demoOption);
     const QCommandLineOption fromOption(QStringLiteral("from"),
-        QStringLiteral("egy meglévő adatbázis (fájl vagy kiszolgáló) minden tábláját átmásolja az újba, egy tranzakcióban"),
+        QStringLiteral("egy meglévő adatbázis (fájl vagy kiszolgáló) minden tábláját átmásolja az újba, egy tranzakcióban; "
+                       "a kiszolgáló olyan szövegénél, amelyet a fájl Windows-1250 kódlapja nem tud tárolni, megáll"),
         QStringLiteral("forrás"));
     parser.addOption(fromOption);
     const QCommandLineOption grantOption(QStringLiteral("grant"),

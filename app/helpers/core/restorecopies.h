@@ -23,14 +23,22 @@ class Connection;
 enum class CopyCause { Import, Sql, Restore, Daily };
 
 // Which database a copy belongs to: the identity in its header when both
-// sides have one, else its path.
+// sides have one, else its path. One identity is one database: a file
+// opened under another path than the one its identity was last seen at
+// (noted in the copies' folder), while that path still holds a database of
+// the same identity, is a copy made by hand and gets an identity of its own.
+// A server database's identity is made from its address.
 struct DatabaseKey
 {
     QString path;
     quint32 identity = 0;
 };
-DatabaseKey KeyOfDatabase(zdb::Connection *db);   // gives the database its identity when it has none
-DatabaseKey KeyOfFile(const QString &path);       // read from the file's header, if it has one
+// Gives the database its identity when it has none, or a new one when it is
+// such a copy. Throws zdb::Error when the new one cannot be written.
+DatabaseKey KeyOfDatabase(zdb::Connection *db);
+// Read from the file's header, if it has one; nothing is written. A copy
+// made by hand that was never opened has no identity here (0).
+DatabaseKey KeyOfFile(const QString &path);
 
 struct RestoreCopy
 {
@@ -42,7 +50,10 @@ struct RestoreCopy
     bool checked = false;     // copies of older versions carry no verdict
     bool sound = false;
     QString database;         // the database's path when the copy was taken; empty when unknown
-    quint32 identity = 0;
+    quint32 identity = 0;     // from the copy's own header, whatever its record says
+    bool recorded = false;    // a record lies beside it
+    bool utf8 = false;        // its texts are UTF-8 (a server database's copy)
+    QString findings;         // what the last check found
 };
 bool CopyBelongsTo(const RestoreCopy &copy, const DatabaseKey &key);
 
@@ -60,3 +71,11 @@ void MakeDailyCopy(zdb::Connection *db);
 QList<RestoreCopy> RestoreCopies();
 // The copies of one database, newest first.
 QList<RestoreCopy> RestoreCopiesOf(const DatabaseKey &key);
+// The copy looked at again, as it is now: its header's identity and a quick
+// check. A copy damaged since its record was written is said so in its
+// record as well. Done before a copy is offered or restored.
+RestoreCopy RecheckCopy(const RestoreCopy &copy);
+RestoreCopy RecheckCopy(const QString &path);
+// The newest copy of the database that is sound now (each re-checked);
+// false when there is none.
+bool NewestSoundCopy(const DatabaseKey &key, RestoreCopy &found);
