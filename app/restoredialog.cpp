@@ -2,6 +2,7 @@
 
 #include "app/helpers/actions.h"
 #include "app/helpers/core/shared.h"
+#include "app/helpers/core/mounts.h"
 #include "app/helpers/guard.h"
 #include "app/helpers/helpers.h"
 #include "app/helpers/testhooks.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace {
 
@@ -192,7 +195,36 @@ void ShowRestoreCopies(const DatabaseKey &database, std::function<void(const QSt
 
 bool CheckDatabaseAtStart(const QString &path, QWidget *owner)
 {
-    const bool missing = !QFileInfo(path).isFile();
+    const QFileInfo file(path);
+    const int readError = zdb::fileReadError(path);
+    const bool missing = readError == ENOENT || readError == ENOTDIR;
+    const QString native = QDir::toNativeSeparators(path);
+    if (missing) {
+        // Without its folder the file is not missing but out of reach: a
+        // network share not mounted, a drive not plugged in. A copy put there
+        // would be a private database the other desks never see.
+        // A mount point with nothing mounted is such a folder too.
+        const QString folder = file.absolutePath();
+        const bool folderThere = QFileInfo(folder).isDir();
+        const QString share = folderThere ? UnmountedShareOf(folder) : QString();
+        if (!folderThere || !share.isEmpty()) {
+            const QString where = folderThere
+                ? QStringLiteral("A(z) %1 megosztás vagy meghajtó nincs csatlakoztatva.").arg(QDir::toNativeSeparators(share))
+                : QStringLiteral("Az adatbázis mappája nem érhető el:\r\n%1").arg(QDir::toNativeSeparators(folder));
+            ShowError(QStringLiteral("Nem létező adatbázis:\r\n%1\r\n\r\n%2\r\n"
+                                     "Ha hálózati megosztáson vagy külső lemezen van, ellenőrizze, hogy csatlakoztatva van-e, "
+                                     "majd indítsa újra a programot.")
+                          .arg(native, where),
+                      owner);
+            return false;
+        }
+    } else if (readError != 0) {
+        // The file is there and may well be sound: nothing is put in its place.
+        ShowError(QStringLiteral("Az adatbázis nem nyitható meg:\r\n%1\r\n\r\nA fájl nem olvasható: %2.")
+                      .arg(native, zdb::systemErrorText(readError)),
+                  owner);
+        return false;
+    }
     zdb::FileVerdict verdict;
     if (missing)
         verdict.state = zdb::FileState::Missing;
@@ -208,7 +240,7 @@ bool CheckDatabaseAtStart(const QString &path, QWidget *owner)
     const RestoreCopy *newest = NewestSoundCopy(key, found) ? &found : nullptr;
     // A missing file with nothing to put in its place is said as always.
     if (missing && !newest) {
-        ShowError(QStringLiteral("Nem létező adatbázis"), owner);
+        ShowError(QStringLiteral("Nem létező adatbázis:\r\n%1").arg(native), owner);
         return false;
     }
 

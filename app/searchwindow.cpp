@@ -5,6 +5,7 @@
 #include "app/helpers/guard.h"
 #include "app/helpers/helpers.h"
 #include "app/helpers/listchild.h"
+#include "app/helpers/testhooks.h"
 #include "db/catalog.h"
 #include "db/connection.h"
 #include "db/recordset.h"
@@ -408,6 +409,11 @@ void KeepSearchIndex(zdb::Connection *connection)
     if (connection->findChild<zdb::SearchIndexKeeper *>())
         return;
     auto *keeper = new zdb::SearchIndexKeeper(connection, connection);
+    // Said once the action under way is over (a failure may be heard in the
+    // middle of a write), over whatever window is in front then.
+    QObject::connect(
+        keeper, &zdb::SearchIndexKeeper::failed, keeper,
+        [](const QString &message) { ShowError(message, DialogParent()); }, Qt::QueuedConnection);
     if (connection->isConnected())
         keeper->tryStart();
 }

@@ -50,9 +50,9 @@ QString messageOf(sqlite3 *db, int rc)
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     // A database another program holds locked is said in the program's own
     // words, as everywhere else; the other codes concern the copy's file,
-    // which SQLite's text names well enough.
+    // which SQLite's text (in Hungarian) names well enough.
     const int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? sqliteErrorText(rc, message) : message;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? sqliteErrorText(rc, message) : sqliteMessageText(message);
 }
 
 // Copies all pages of `from` into `to` in one step.
@@ -282,7 +282,7 @@ FileVerdict ExamineDatabaseFile(const QString &path)
     const QByteArray header = headerOf(path);
     if (info.isFile() && !header.isNull() && !isDatabaseHeader(header)) {
         verdict.state = FileState::NotADatabase;
-        verdict.findings = QStringLiteral("a fájl fejléce nem adatbázisé (file is not a database)");
+        verdict.findings = QStringLiteral("a fájl fejléce nem adatbázisé");
         return verdict;
     }
     const IntegrityReport report = QuickCheck(path);

@@ -74,7 +74,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value, Encoding en
     }
     }
     if (rc != SQLITE_OK)
-        throw Error(QString::fromUtf8(sqlite3_errstr(rc)));
+        throw Error(sqliteErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 void BindAll(sqlite3_stmt *stmt, const BoundSql &bound, Encoding encoding)

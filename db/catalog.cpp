@@ -355,7 +355,7 @@ QStringList CatalogueDifferences(sqlite3 *db)
         sqlite3_stmt *stmt = nullptr;
         const QByteArray sql = "PRAGMA table_info(" + t.name.toLatin1() + ')';
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            out << QStringLiteral("%1: %2").arg(t.name, QString::fromUtf8(sqlite3_errmsg(db)));
+            out << QStringLiteral("%1: %2").arg(t.name, sqliteMessageText(QString::fromUtf8(sqlite3_errmsg(db))));
             continue;
         }
         while (sqlite3_step(stmt) == SQLITE_ROW)

@@ -135,7 +135,7 @@ void Connection::open()
     if (m_db)
         return;
     if (database.trimmed().isEmpty())
-        throw Error(QStringLiteral("Missing database property"));
+        throw Error(QStringLiteral("Nincs megadva, melyik adatbázist nyissam meg."));
     m_encodingSet = encoding;
     if (isServerAddress(database)) {
         m_pg = std::make_unique<PgSession>(database, passwordAsker(database));
@@ -157,7 +157,7 @@ void Connection::open()
     }
     const QString path = fullPath();
     if (mustExist && path != kMemory && !QFileInfo::exists(path))
-        throw Error(QStringLiteral("Database %1 does not exist").arg(path));
+        throw Error(QStringLiteral("Nem létező adatbázis:\n%1").arg(QDir::toNativeSeparators(path)));
 
     m_version = QString::fromLatin1(sqlite3_libversion());
 
@@ -168,10 +168,11 @@ void Connection::open()
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (!db || rc != SQLITE_OK) {
         // A handle that comes with an error is of no use; report the failure now
-        // rather than at the first statement.
+        // rather than at the first statement, naming the file and why.
+        const QString reason = db ? sqliteErrorText(db) : sqliteErrorText(rc, QString());
         if (db)
             sqlite3_close_v2(db);
-        throw Error(QStringLiteral("Cannot open database"));
+        throw Error(QStringLiteral("Az adatbázis nem nyitható meg:\n%1\n\n%2").arg(QDir::toNativeSeparators(path), reason));
     }
     sqlite3_create_collation_v2(db, "systemnocase", SQLITE_UTF8, nullptr, compareNoCase, nullptr);
     sqlite3_create_collation_v2(db, "system", SQLITE_UTF8, nullptr, compareBytes, nullptr);
@@ -477,7 +478,7 @@ QString Connection::lastErrorMessage() const
         return QString();
     const char *msg = sqlite3_errmsg(m_db);
     // Every SQLite failure of the layer is reported through here.
-    return sqliteErrorText(sqlite3_extended_errcode(m_db), decode(msg, qsizetype(std::strlen(msg))));
+    return withSystemReason(m_db, sqliteErrorText(sqlite3_extended_errcode(m_db), decode(msg, qsizetype(std::strlen(msg)))));
 }
 
 void Connection::attach(RecordSet *rs)

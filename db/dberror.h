@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+struct sqlite3;
+
 namespace zdb {
 
 // Every failure of the data layer (and any other error the program raises on
@@ -46,9 +48,26 @@ public:
 // empty for the codes that SQLite's message says enough about (SQL errors).
 QString sqliteExplanation(int resultCode);
 
-// SQLite's own message, with that explanation in front of it on a line of its
-// own; messages of other codes are returned as they are.
+// SQLite's message in Hungarian: its fixed texts ("database or disk is full",
+// "file is not a database"...) translated; a message naming a table, column
+// or value (an SQL error) is returned as it is.
+QString sqliteMessageText(const QString &sqliteMessage);
+
+// The explanation, then SQLite's message translated on a line of its own. A
+// fixed text that would only repeat the explanation gives way to the result
+// code, which is what a helper looks up.
 QString sqliteErrorText(int resultCode, const QString &sqliteMessage);
+// The same of the last failure on a handle, with the system's reason of a
+// file that could not be opened, read or written.
+QString sqliteErrorText(sqlite3 *db);
+// `text` with that reason of the handle's last failure on a line of its own.
+QString withSystemReason(sqlite3 *db, const QString &text);
+
+// The operating system's error number of opening the file for reading (a
+// folder counts as EISDIR); 0 when it can be read.
+int fileReadError(const QString &path);
+// The Hungarian text of an operating-system error number.
+QString systemErrorText(int errorNumber);
 
 // The text shown by the general error handling: a full stop is added when the
 // message's last character sorts after ".".

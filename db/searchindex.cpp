@@ -9,6 +9,7 @@
 #include "db/serversearch.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -50,7 +51,7 @@ public:
     Stmt(sqlite3 *db, const char *sql)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+            throw Error(sqliteErrorText(db));
     }
     Stmt(sqlite3 *db, const QString &sql) : Stmt(db, sql.toUtf8().constData()) {}
     ~Stmt() { sqlite3_finalize(m_stmt); }
@@ -72,7 +73,7 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
+            throw Error(sqliteErrorText(sqlite3_db_handle(m_stmt)));
         return false;
     }
     void reset() { sqlite3_reset(m_stmt); sqlite3_clear_bindings(m_stmt); }
@@ -94,8 +95,9 @@ private:
 void exec(sqlite3 *db, const char *sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = withSystemReason(db, sqliteErrorText(sqlite3_extended_errcode(db), QString::fromUtf8(err ? err : sqlite3_errmsg(db))));
         sqlite3_free(err);
         throw Error(msg);
     }
@@ -738,7 +740,7 @@ SearchIndexFile::SearchIndexFile(const QString &indexPath)
 {
     if (sqlite3_open_v2(QFile::encodeName(indexPath).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString msg = sqliteErrorText(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
         throw Error(msg);
@@ -1045,7 +1047,7 @@ protected:
         try {
             const QString before = DatabaseFingerprint(m_databasePath);
             if (sqlite3_open_v2(QFile::encodeName(m_databasePath).constData(), &mainDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-                throw Error(QString::fromUtf8(sqlite3_errmsg(mainDb)));
+                throw Error(sqliteErrorText(mainDb));
             sqlite3_busy_timeout(mainDb, 30000);
             SearchIndexFile index(m_indexPath);
             QPointer<SearchIndexKeeper> keeper = m_keeper;
@@ -1178,32 +1180,38 @@ std::function<std::unique_ptr<Searcher>()> SearchIndexKeeper::searcherFactory() 
 
 void SearchIndexKeeper::onRowsWritten(const QString &table, const QList<qint64> &ids)
 {
-    if (m_server) {
-        // Written by the triggers already; the open search shows it again.
-        if (SearchSourceOfTable(table))
-            Q_EMIT indexChanged();
-        return;
-    }
-    if (!m_index || !SearchSourceOfTable(table))
-        return;
-    if (ids.isEmpty()) {
-        // Another desk committed: its program keeps the index beside the
-        // shared file current itself, so only an index that no longer
-        // matches the file is read again.
-        if (TableChanges::batch() != 0 && !m_worker && m_index->isCurrentFor(m_databasePath))
+    // Heard inside the write that the user made, after its commit: the
+    // index never fails that write.
+    try {
+        if (m_server) {
+            // Written by the triggers already; the open search shows it again.
+            if (SearchSourceOfTable(table))
+                Q_EMIT indexChanged();
             return;
-        queueTables({table});
-        return;
+        }
+        if (!m_index || !SearchSourceOfTable(table))
+            return;
+        if (ids.isEmpty()) {
+            // Another desk committed: its program keeps the index beside the
+            // shared file current itself, so only an index that no longer
+            // matches the file is read again.
+            if (TableChanges::batch() != 0 && !m_worker && m_index->isCurrentFor(m_databasePath))
+                return;
+            queueTables({table});
+            return;
+        }
+        if (m_worker) {
+            // The re-index holds the index's write lock for a while; the rows
+            // follow once it is done, read as they are then.
+            QSet<qint64> &pending = m_pendingRows[table.toLower()];
+            for (qint64 id : ids)
+                pending.insert(id);
+            return;
+        }
+        syncNow(table, ids);
+    } catch (const std::exception &e) {
+        reportFailure(QString::fromUtf8(e.what()));
     }
-    if (m_worker) {
-        // The re-index holds the index's write lock for a while; the rows
-        // follow once it is done, read as they are then.
-        QSet<qint64> &pending = m_pendingRows[table.toLower()];
-        for (qint64 id : ids)
-            pending.insert(id);
-        return;
-    }
-    syncNow(table, ids);
 }
 
 void SearchIndexKeeper::syncNow(const QString &table, const QList<qint64> &ids)
@@ -1241,6 +1249,17 @@ void SearchIndexKeeper::queueTables(const QStringList &tables)
     }
 }
 
+void SearchIndexKeeper::reportFailure(const QString &error)
+{
+    m_error = error;
+    if (m_failureSaid)
+        return;
+    m_failureSaid = true;
+    Q_EMIT failed(QStringLiteral("A keresőindex nem frissíthető:\n%1\n\n%2\n\n"
+                                 "A keresés addig a korábbi állapotot mutatja; az adatok mentését ez nem érinti.")
+                      .arg(QDir::toNativeSeparators(m_indexPath), error));
+}
+
 void SearchIndexKeeper::startWorker()
 {
     if (m_pendingTables.isEmpty())
@@ -1266,8 +1285,23 @@ void SearchIndexKeeper::workerDone(bool complete)
     if (!m_worker)
         return;
     m_worker->wait();
+    const QString error = static_cast<KeeperThread *>(m_worker)->error;
+    // Heard from the event loop: whatever goes wrong here is told, never thrown.
+    try {
+        finishWorker(complete, error);
+    } catch (const std::exception &e) {
+        if (m_worker) {
+            m_worker->deleteLater();
+            m_worker = nullptr;
+        }
+        reportFailure(QString::fromUtf8(e.what()));
+        Q_EMIT reindexingChanged(false);
+    }
+}
+
+void SearchIndexKeeper::finishWorker(bool complete, const QString &error)
+{
     if (m_server) {
-        const QString error = static_cast<KeeperThread *>(m_worker)->error;
         m_worker->deleteLater();
         m_worker = nullptr;
         if (!complete) {
@@ -1288,14 +1322,19 @@ void SearchIndexKeeper::workerDone(bool complete)
     for (auto it = rows.cbegin(); it != rows.cend(); ++it)
         if (m_index && !m_pendingTables.contains(it.key()))
             syncNow(it.key(), it.value().values());
+    // A cancelled re-index has no error; a failed one is told, and the next
+    // start or change tries again.
+    if (!complete && !error.isEmpty())
+        reportFailure(error);
     if (!complete || !m_pendingTables.isEmpty()) {
         if (m_pendingTables.isEmpty())
-            return Q_EMIT reindexingChanged(false);   // failed: the next start tries again
+            return Q_EMIT reindexingChanged(false);
         startWorker();
         return;
     }
     if (m_index)
         m_index->setMeta(QStringLiteral("complete"), QStringLiteral("1"));
+    m_failureSaid = false;
     Q_EMIT reindexingChanged(false);
     Q_EMIT indexChanged();
 }

@@ -193,6 +193,10 @@ Q_SIGNALS:
     void reindexProgress(qint64 done, qint64 total);
     void reindexingChanged(bool running);
     void indexChanged();
+    // The index could not be written or re-read (a full disk, a damaged
+    // index file): said once, until it is kept again. The data's own writes
+    // are never failed by it; the search shows what the index still holds.
+    void failed(const QString &message);
 
 private:
     void onRowsWritten(const QString &table, const QList<qint64> &ids);
@@ -201,7 +205,9 @@ private:
     void startWorker();
     void launch(KeeperThread *thread);   // the worker, heard when it ends
     void workerDone(bool complete);
+    void finishWorker(bool complete, const QString &error);
     void recordFingerprint();
+    void reportFailure(const QString &error);
 
     Connection *m_connection;
     QString m_databasePath;
@@ -212,6 +218,7 @@ private:
     QStringList m_pendingTables;
     QHash<QString, QSet<qint64>> m_pendingRows;   // written during a re-index
     QString m_error;
+    bool m_failureSaid = false;
     // A server database keeps its search table itself, by triggers.
     bool m_server = false;
     QString m_serverAddress;

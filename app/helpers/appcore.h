@@ -63,8 +63,14 @@ int NextId(const QString &field, const QString &table = {});
 // writes is announced through zdb::TableChanges.
 enum class SqlErrors { Ignore, Report };
 void RunSql(const QString &sql, const QVariantMap &params = {}, SqlErrors errors = SqlErrors::Ignore);
-// Hand a document, web address, mail link or program to the desktop.
+// Hand a document, web address, mail link or program to the desktop. A local
+// file that would start a program is handed over only after a question
+// naming it.
 void OpenDocument(const QString &target);
+// Why opening the file would start a program (its name, its first bytes, its
+// content type, or an executable mark on a file of no known type); empty for
+// a document, a folder or a missing file.
+QString ProgramRunReason(const QString &path);
 // Starts one of the program's own side programs from the program folder;
 // false when it is missing or could not start.
 bool StartSideProgram(const QString &program);

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "app/helpers/helpers.h"
+#include "db/searchindex.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -148,7 +149,10 @@ void armFromEnvironment()
         for (QWidget *w : windows) {
             if (w->objectName() != QLatin1String("frm_Main"))
                 continue;
-            if (!w->isVisible() || QApplication::activeModalWidget())
+            // A search index being made is waited for too: what it ends
+            // in is part of the run.
+            const auto *keeper = zdb::SearchIndexKeeper::current();
+            if (!w->isVisible() || QApplication::activeModalWidget() || (keeper && keeper->isReindexing()))
                 return;
             timer->stop();
             w->close();

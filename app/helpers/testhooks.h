@@ -55,7 +55,8 @@ void reset();   // clears every queue and the recorded messages
 // ZENTAVO_TEST_QUIT_MS=n in the environment every box is answered
 // automatically, each message is also written to the standard error as
 // "zentavo-message: <caption>: <text>", and the main window is closed, as the
-// user would close it, n ms after the event loop starts. Without it, nothing.
+// user would close it, n ms after the event loop starts (later while a dialog
+// runs or the search index is being made). Without it, nothing.
 void armFromEnvironment();
 
 // Used by the program itself.

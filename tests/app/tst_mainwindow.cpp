@@ -508,8 +508,11 @@ private Q_SLOTS:
 
         UrlCatcher desktop;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+        // A script is handed over only when the user says so.
+        testhooks::setNextAnswer(true);
         OpenDocument(f.path(QStringLiteral("szerzodes")));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(testhooks::lastMessage().text.contains(f.path(QStringLiteral("szerzodes"))));
         QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(f.path(QStringLiteral("szerzodes")))});
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("executed"))));
@@ -517,6 +520,87 @@ private Q_SLOTS:
         Tfrm_Main main;
         actionOf(main, QStringLiteral("aUjdonsag"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path(QStringLiteral("side-program-ran"))), 5000);
+    }
+
+    // A document that would start a program, by its name or by its content,
+    // is opened only after a question naming it; documents, folders, web
+    // addresses and mail links go as they are.
+    void documentsThatRunProgramsAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("asked");
+        const QByteArray text("Ajánlat a 2024. évre\n");
+        QTest::newRow("desktop launcher") << "szamla.desktop" << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c 'touch x'\n") << false << true;
+        QTest::newRow("launcher content, no name") << "szamla" << QByteArray("[Desktop Entry]\nType=Application\nExec=touch x\n") << false << true;
+        QTest::newRow("shell script") << "frissit.sh" << QByteArray("echo hi\n") << false << true;
+        QTest::newRow("shebang, no name") << "frissit" << QByteArray("#!/bin/sh\necho hi\n") << false << true;
+        QTest::newRow("shebang behind a document name") << "level.txt" << QByteArray("#!/bin/sh\necho hi\n") << true << true;
+        QTest::newRow("ELF program") << "adatok" << QByteArray("\x7f" "ELF\x02\x01\x01").append(QByteArray(120, '\0')) << false << true;
+        QTest::newRow("Windows program") << "telepito.exe" << QByteArray("MZ").append(QByteArray(120, '\0')) << false << true;
+        QTest::newRow("batch file") << "INDIT.BAT" << text << false << true;
+        QTest::newRow("cmd") << "indit.cmd" << text << false << true;
+        QTest::newRow("com") << "regi.com" << text << false << true;
+        QTest::newRow("installer") << "csomag.msi" << text << false << true;
+        QTest::newRow("shortcut") << "parancsikon.lnk" << text << false << true;
+        QTest::newRow("java archive") << "eszkoz.jar" << QByteArray("PK\x03\x04").append(QByteArray(60, '\0')) << false << true;
+        QTest::newRow("AppImage") << "Program.AppImage" << text << false << true;
+        QTest::newRow("python script") << "szamol.py" << QByteArray("print(1)\n") << false << true;
+        QTest::newRow("marked executable, no type") << "jegyzokonyv" << text << true << true;
+        QTest::newRow("plain text") << "jegyzokonyv.txt" << text << false << false;
+        // Shares and sticks mark every file executable: a document stays one.
+        QTest::newRow("marked pdf from a share") << "ajanlat.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") << true << false;
+        QTest::newRow("web page") << "lista.html" << QByteArray("<html><body>x</body></html>\n") << false << false;
+    }
+    void documentsThatRunProgramsAreAskedAbout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, asked);
+        AppFixture f;
+        const QString path = f.path(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+            QVERIFY(file.setPermissions(executable ? file.permissions() | exe : file.permissions() & ~exe));
+        }
+        QStringList opened;
+        SetOpenDocumentHook([&opened](const QString &t) { opened << t; });
+        auto unhook = qScopeGuard([] { SetOpenDocumentHook({}); });
+
+        // Declined (or no answer: the safe default), nothing is handed over.
+        OpenDocument(path);
+        if (asked) {
+            QCOMPARE(testhooks::shownMessages().size(), 1);
+            QCOMPARE(testhooks::lastMessage().icon, QStringLiteral("question"));
+            QVERIFY2(testhooks::lastMessage().text.contains(path), qPrintable(testhooks::lastMessage().text));
+            QVERIFY(opened.isEmpty());
+            testhooks::setNextAnswer(true);
+            OpenDocument(path);
+            QCOMPARE(testhooks::shownMessages().size(), 2);
+        } else {
+            QVERIFY2(testhooks::shownMessages().isEmpty(), qPrintable(testhooks::lastMessage().text));
+        }
+        QCOMPARE(opened, QStringList{path});
+    }
+
+    void webAddressesAndMailLinksAreNotAskedAbout()
+    {
+        AppFixture f;
+        QStringList opened;
+        SetOpenDocumentHook([&opened](const QString &t) { opened << t; });
+        auto unhook = qScopeGuard([] { SetOpenDocumentHook({}); });
+        const QStringList targets{QStringLiteral("https://pelda.hu/letoltes/telepito.exe"),
+                                  QStringLiteral("mailto:info@pelda.hu?subject=indit.bat"), f.path({})};
+        for (const QString &t : targets)
+            OpenDocument(t);
+        QCOMPARE(opened, targets);
+        QVERIFY(testhooks::shownMessages().isEmpty());
     }
 
     void trayWithoutSystemTrayMinimises()

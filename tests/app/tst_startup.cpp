@@ -2,6 +2,7 @@
 
 #include "tests/app/appfixture.h"
 
+#include "app/helpers/core/restorecopies.h"
 #include "db/connection.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ private Q_SLOTS:
     {
         AppFixture f;
         QVERIFY(!f.start());
-        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Nem létező adatbázis"));
+        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Nem létező adatbázis:\r\n") + QDir::toNativeSeparators(f.dbPath()));
         QCOMPARE(testhooks::lastMessage().caption, QStringLiteral("Hiba"));
         QVERIFY(!QFileInfo::exists(f.dbPath()));
 
@@ -45,13 +46,64 @@ private Q_SLOTS:
             ini.setValue(QStringLiteral("Database/Path"), bare);
         }
         QVERIFY(!h.start());
-        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Nem létező adatbázis"));
+        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Nem létező adatbázis:\r\n") + bare + QStringLiteral(".sqb"));
         QVERIFY(!QFileInfo::exists(bare + QStringLiteral(".sqb")));
         h.main.reset();
         QFile::rename(bare, bare + QStringLiteral(".sqb"));
         QFile::remove(bare);
         QVERIFY(h.start());
         QVERIFY(Shared().Db1->isConnected());
+    }
+
+    // A database whose folder is gone (a share not mounted, a drive not
+    // plugged in) is out of reach, not missing: the start says so and never
+    // puts a copy where the share should be. A file missing from a folder
+    // that is there still gets the copy offered.
+    void missingFolderIsToldApartFromMissingFile_data()
+    {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("file gone from its folder") << "file" << true;
+        QTest::newRow("folder gone") << "folder" << false;
+        QTest::newRow("folder and its parent gone") << "parent" << false;
+    }
+    void missingFolderIsToldApartFromMissingFile()
+    {
+        QFETCH(QString, remove);
+        QFETCH(bool, offered);
+        AppFixture f;
+        const QString share = f.path(QStringLiteral("halozat"));
+        const QString folder = share + QStringLiteral("/iroda");
+        const QString db = folder + QStringLiteral("/Zentavo.sqb");
+        QVERIFY(QDir().mkpath(folder));
+        testenv::makeDatabase(db);
+        f.ini().setValue(QStringLiteral("Database/Path"), db);
+        {
+            zdb::Connection c;
+            c.setPath(db);
+            c.open();
+            QVERIFY(!MakeRestoreCopy(&c, CopyCause::Sql).isEmpty());
+        }
+        if (remove == u"file")
+            QVERIFY(QFile::remove(db));
+        else
+            QVERIFY(QDir(remove == u"folder" ? folder : share).removeRecursively());
+
+        testhooks::setNextAnswer(true);
+        QCOMPARE(f.start(), offered);
+        const testhooks::ShownMessage said = testhooks::shownMessages().value(0);
+        QVERIFY2(said.text.contains(QDir::toNativeSeparators(db)), qPrintable(said.text));
+        if (offered) {
+            QCOMPARE(said.icon, QStringLiteral("question"));
+            QVERIFY(QFileInfo(db).isFile());
+            return;
+        }
+        QCOMPARE(testhooks::shownMessages().size(), 1);
+        QCOMPARE(said.caption, QStringLiteral("Hiba"));
+        QVERIFY2(said.text.contains(QStringLiteral("mappája nem érhető el:\r\n") + QDir::toNativeSeparators(folder)),
+                 qPrintable(said.text));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!Shared().Db1->isConnected());
     }
 
     void noIniGivesDefaultsAndCloseWritesEveryKey()
@@ -271,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(!f.start());
         QVERIFY(!dialogShown);
         QCOMPARE(testhooks::lastMessage().caption, QStringLiteral("Zentavo"));
-        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Az adatbázist most egy másik program használja. Próbálja újra egy kicsit később.\ndatabase is locked."));
+        QCOMPARE(testhooks::lastMessage().text, QStringLiteral("Az adatbázist most egy másik program használja. Próbálja újra egy kicsit később.\n(SQLite-hibakód: 5)"));
         QVERIFY(Beall().CurrentUser.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 
 #include "tests/db/dbfixture.h"
 
+#include "db/backup.h"
 #include "db/cursor.h"
 #include "db/dberror.h"
 
@@ -46,16 +47,21 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Connection c;
-        QCOMPARE(errorOf([&] { c.open(); }), QStringLiteral("Missing database property"));
+        QCOMPARE(errorOf([&] { c.open(); }), QStringLiteral("Nincs megadva, melyik adatbázist nyissam meg."));
         c.defaultDir = dir.path();
         c.database = QStringLiteral("nincs");
         c.mustExist = true;
         const QString path = dir.filePath(QStringLiteral("nincs.sqb"));
-        QCOMPARE(errorOf([&] { c.open(); }), QStringLiteral("Database %1 does not exist").arg(path));
+        QCOMPARE(errorOf([&] { c.open(); }), QStringLiteral("Nem létező adatbázis:\n%1").arg(QDir::toNativeSeparators(path)));
         QVERIFY(!c.isConnected());
         c.defaultDir = dir.filePath(QStringLiteral("no/such/folder"));
         c.mustExist = false;
-        QCOMPARE(errorOf([&] { c.open(); }), QStringLiteral("Cannot open database"));
+        // The file and the reason, in Hungarian.
+        QCOMPARE(errorOf([&] { c.open(); }),
+                 QStringLiteral("Az adatbázis nem nyitható meg:\n%1\n\nAz adatbázisfájl nem nyitható meg. Ellenőrizze, "
+                                "hogy a fájl és a mappája elérhető és írható-e.\n(SQLite-hibakód: 14)\n"
+                                "(nincs ilyen fájl vagy mappa)")
+                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("no/such/folder/nincs.sqb")))));
 
         c.defaultDir = dir.path();
         c.open();   // not required to exist: SQLite makes the file
@@ -243,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
 
         const QString locked = QStringLiteral("Az adatbázist most egy másik program használja. "
-                                              "Próbálja újra egy kicsit később.\ndatabase is locked");
+                                              "Próbálja újra egy kicsit később.\n(SQLite-hibakód: 5)");
         QCOMPARE(errorOf([&] { t.post(); }), locked);
         QCOMPARE(t.mode(), RecordSet::Mode::Editing);
         QCOMPARE(t.text(QStringLiteral("s")), QStringLiteral("y"));
@@ -257,8 +263,8 @@ private Q_SLOTS:
         QCOMPARE(db.raw("select s from t"), QByteArray("y"));
     }
 
-    // The failures a user can act on get a Hungarian sentence in front of
-    // SQLite's own text; SQL errors keep SQLite's text alone.
+    // The failures a user can act on get a Hungarian sentence and SQLite's
+    // code; SQL errors keep SQLite's text alone.
     void sqliteFailuresAreExplained()
     {
         {
@@ -266,7 +272,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("create table t (a integer, b blob); pragma query_only = 1"));
             QCOMPARE(errorOf([&] { db.exec(QStringLiteral("insert into t (a) values (1)")); }),
                      QStringLiteral("Az adatbázis csak olvasható, a változás nem menthető. Ellenőrizze, hogy a fájl és "
-                                    "a mappája írható-e.\nattempt to write a readonly database"));
+                                    "a mappája írható-e.\n(SQLite-hibakód: 8)"));
             db.exec(QStringLiteral("pragma query_only = 0"));
             QCOMPARE(errorOf([&] { db.exec(QStringLiteral("select * from nincs")); }), QStringLiteral("no such table: nincs"));
 
@@ -274,7 +280,7 @@ private Q_SLOTS:
             db.exec(QStringLiteral("pragma max_page_count = 8"));
             QCOMPARE(errorOf([&] { db.exec(QStringLiteral("insert into t values (1, zeroblob(100000))")); }),
                      QStringLiteral("Megtelt a lemez, a változás nem menthető. Szabadítson fel helyet, majd próbálja "
-                                    "újra.\ndatabase or disk is full"));
+                                    "újra.\n(SQLite-hibakód: 13)"));
         }
         {
             QTemporaryDir dir;
@@ -288,7 +294,7 @@ private Q_SLOTS:
             c.open();
             QCOMPARE(errorOf([&] { c.executeDirect(QStringLiteral("select * from sqlite_master")); }),
                      QStringLiteral("A megadott fájl nem adatbázis. Ellenőrizze az adatbázis elérési útját a "
-                                    "beállításokban.\nfile is not a database"));
+                                    "beállításokban.\n(SQLite-hibakód: 26)"));
         }
         {
             // The table's first page overwritten: a damaged file.
@@ -305,7 +311,7 @@ private Q_SLOTS:
             t.addInteger(QStringLiteral("a"));
             QCOMPARE(errorOf([&] { t.open(); }),
                      QStringLiteral("Az adatbázis megsérült. Állítsa vissza egy biztonsági mentésből.\n"
-                                    "database disk image is malformed"));
+                                    "(SQLite-hibakód: 11)"));
         }
         // Extended codes are explained by their primary code.
         QCOMPARE(sqliteErrorText(SQLITE_BUSY_SNAPSHOT, QStringLiteral("x")),
@@ -315,6 +321,29 @@ private Q_SLOTS:
         QVERIFY(sqliteErrorText(SQLITE_IOERR_WRITE, QStringLiteral("disk I/O error")).startsWith(QStringLiteral("Az adatbázisfájl olvasása")));
         QCOMPARE(sqliteErrorText(SQLITE_CONSTRAINT_UNIQUE, QStringLiteral("UNIQUE constraint failed: t.a")),
                  QStringLiteral("UNIQUE constraint failed: t.a"));
+        // SQLite's own fixed texts never reach the user in English, whichever
+        // way they come: with their code, or alone (a copy's file, a finding).
+        for (const int code : {SQLITE_FULL, SQLITE_NOTADB, SQLITE_CORRUPT, SQLITE_CANTOPEN, SQLITE_READONLY,
+                               SQLITE_IOERR, SQLITE_BUSY, SQLITE_PERM, SQLITE_NOMEM, SQLITE_TOOBIG}) {
+            const QString english = QString::fromUtf8(sqlite3_errstr(code));
+            const QString shown = sqliteErrorText(code, english);
+            QVERIFY2(!shown.contains(english) && !shown.isEmpty(), qPrintable(english + QStringLiteral(" -> ") + shown));
+        }
+        QCOMPARE(sqliteErrorText(SQLITE_CORRUPT, QStringLiteral("malformed database schema (t_idx)")),
+                 QStringLiteral("Az adatbázis megsérült. Állítsa vissza egy biztonsági mentésből.\n"
+                                "az adatbázis szerkezetleírása sérült (t_idx)"));
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("szoveg.sqb"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("SQLite format 3").append('\0').append(QByteArray(4000, 'x')));
+            file.close();
+            const IntegrityReport report = QuickCheck(path);
+            QVERIFY(!report.findings.isEmpty());
+            QVERIFY2(!report.findings.contains(QStringLiteral("not a database")) && !report.findings.contains(QStringLiteral("malformed")),
+                     qPrintable(report.findings));
+        }
     }
 
     // Statements run again are kept compiled; what happens to the file in

@@ -35,6 +35,9 @@
 
 namespace {
 
+// Notes enough that their search index takes about as much room as the database.
+constexpr int kIndexNotes = 3000;
+
 QString integrity(const QString &db)
 {
     return testenv::storedValue(db, QStringLiteral("PRAGMA integrity_check")).toString();
@@ -94,6 +97,49 @@ void damagePage(const QString &path, qint64 page)
 QString storedNote(const QString &db)
 {
     return testenv::storedValue(db, QStringLiteral("SELECT rovid FROM jegyzet WHERE jegyzet = 1")).toString();
+}
+
+// The program itself, run on the program folder `dir` as a user would start
+// it and closed as a user would close it once it stands ready; every box it
+// shows is answered by itself and written to the standard error as
+// "zentavo-message: <caption>: <text>".
+struct ProgramRun
+{
+    QProcess process;
+    QString messages;
+
+    explicit ProgramRun(const QString &dir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZENTAVO_DIR"), dir);
+        env.insert(QStringLiteral("ZENTAVO_TEST_QUIT_MS"), QStringLiteral("300"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(ZENTAVO_PROGRAM));
+    }
+    // Runs it to its end; false when it did not end by itself in time.
+    bool run()
+    {
+        process.start();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        messages = QString::fromUtf8(process.readAllStandardError());
+        return true;
+    }
+    bool endedByItself() const { return process.exitStatus() == QProcess::NormalExit; }
+};
+
+// A process that drops root's rights first: root reads and writes any file.
+void runAsOrdinaryUser(QProcess &process)
+{
+    if (geteuid() == 0)
+        process.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+        });
 }
 
 } // namespace
@@ -251,7 +297,7 @@ private Q_SLOTS:
         t.restart();
         QVERIFY(!f.start());
         QVERIFY(!testhooks::shownMessages().isEmpty());
-        QVERIFY(testhooks::shownMessages().last().text.contains(QStringLiteral("locked")));
+        QVERIFY(testhooks::shownMessages().last().text.contains(QStringLiteral("másik program használja")));
         QVERIFY(t.elapsed() < 30000);
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -274,7 +320,7 @@ private Q_SLOTS:
         // hangs, and the database stays as it was.
         QFETCH(QString, lock);
         const QString kLocked = QStringLiteral("Az adatbázist most egy másik program használja. Próbálja újra egy "
-                                               "kicsit később.\ndatabase is locked");
+                                               "kicsit később.\n(SQLite-hibakód: 5)");
         AppFixture f;
         f.makeDb();
         addCustomers(f.dbPath(), 3);
@@ -420,7 +466,8 @@ private Q_SLOTS:
         QVERIFY(c.process.waitForFinished(60000));
         QCOMPARE(c.process.exitCode(), 1);
         const QByteArray err = c.process.readAllStandardError();
-        QVERIFY2(err.contains("readonly") || err.contains("unable to open"), err.constData());
+        QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("csak olvasható"))
+                     || QString::fromUtf8(err).contains(QStringLiteral("nem nyitható meg")), err.constData());
         QCOMPARE(testenv::fileBytes(f.dbPath()), before);
     }
 
@@ -441,8 +488,94 @@ private Q_SLOTS:
         QVERIFY(c.process.exitStatus() == QProcess::NormalExit);
         QVERIFY(c.process.exitCode() != 0);
         const QByteArray err = c.process.readAllStandardError();
-        QVERIFY2(err.contains("full") || err.contains("I/O"), err.constData());
+        const QString said = QString::fromUtf8(err);
+        QVERIFY2(said.contains(QStringLiteral("Megtelt a lemez")) || said.contains(QStringLiteral("írása nem sikerült")),
+                 err.constData());
         QCOMPARE(integrity(f.dbPath()), QStringLiteral("ok"));
+    }
+
+    // A database file the user may not read: the start names the file and
+    // the reason in Hungarian and ends, and puts nothing in its place.
+    void unreadableDatabaseIsNamedAtStart()
+    {
+        AppFixture f;
+        f.makeDb();
+        const QByteArray before = testenv::fileBytes(f.dbPath());
+        QVERIFY(QFile::setPermissions(f.dbPath(), QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(f.path({}), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther));
+        ProgramRun program(f.path({}));
+        runAsOrdinaryUser(program.process);
+        QVERIFY(program.run());
+        QVERIFY(program.endedByItself());
+        QCOMPARE(program.process.exitCode(), 0);
+        // The echo writes the message on one line.
+        QVERIFY2(program.messages.contains(QStringLiteral("zentavo-message: Hiba: Az adatbázis nem nyitható meg:\r ")
+                                           + QDir::toNativeSeparators(f.dbPath())),
+                 qPrintable(program.messages));
+        QVERIFY2(program.messages.contains(QStringLiteral("A fájl nem olvasható: nincs jogosultsága hozzá")),
+                 qPrintable(program.messages));
+        QVERIFY(!program.messages.contains(QStringLiteral("Visszaállítsam")));
+        QVERIFY(QFile::setPermissions(f.dbPath(), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(testenv::fileBytes(f.dbPath()), before);
+    }
+
+    // The search index rebuilt at start on a disk that fills up: a message,
+    // never an abort, and the database stays sound. A file size limit stands
+    // in for a full disk anywhere; a small memory disk is the real thing
+    // where the test may mount one.
+    void fullDiskWhileTheIndexIsRebuilt_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("said");
+        // A file past its size limit is a failed write to SQLite, not a full disk.
+        QTest::newRow("file size limit") << "limit" << "Az adatbázisfájl olvasása vagy írása nem sikerült";
+        QTest::newRow("small memory disk") << "tmpfs" << "Megtelt a lemez";
+    }
+    void fullDiskWhileTheIndexIsRebuilt()
+    {
+        QFETCH(QString, disk);
+        QFETCH(QString, said);
+        AppFixture f;
+        f.makeDb(QStringLiteral("INSERT INTO beallit (beallit, vanbelep) VALUES (1, 'N');"));
+        addNotes(f.dbPath(), kIndexNotes);
+        const qint64 size = QFileInfo(f.dbPath()).size();
+        ProgramRun program(f.path({}));
+        QString database = f.dbPath();
+        if (disk == u"limit") {
+            // The database may be read whole; no file may grow past half of it.
+            program.process.setChildProcessModifier([size] {
+                struct rlimit limit {rlim_t(size / 2), rlim_t(size / 2)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                signal(SIGXFSZ, SIG_IGN);
+            });
+        } else {
+            // A memory disk with room for the database and about one more
+            // half of it, mounted over a folder of the program's own mount
+            // table; the database is copied back out for the check.
+            const QString mounted = f.path(QStringLiteral("lemez"));
+            QVERIFY(QDir().mkpath(mounted));
+            database = f.path(QStringLiteral("utana.sqb"));
+            const QString script = QStringLiteral(
+                "mount -t tmpfs -o size=%1k tmpfs \"$1\" || exit 77\n"
+                "cp \"$2\" \"$1/Zentavo.sqb\" || exit 78\n"
+                "ZENTAVO_DIR=\"$1\" \"$3\"; rc=$?\n"
+                "cp \"$1/Zentavo.sqb\" \"$4\"\nexit $rc\n").arg((size + size / 2) / 1024 + 64);
+            program.process.setProgram(QStringLiteral("unshare"));
+            program.process.setArguments({QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                          QStringLiteral("sh"), mounted, f.dbPath(), QStringLiteral(ZENTAVO_PROGRAM), database});
+        }
+        QVERIFY(program.run());
+        if (disk == u"tmpfs" && (program.process.exitCode() == 77 || program.process.error() == QProcess::FailedToStart))
+            QSKIP(qPrintable(QStringLiteral("no memory disk may be mounted here (unshare -m, mount -t tmpfs): ")
+                             + program.messages.left(300)));
+        QVERIFY2(program.endedByItself(), qPrintable(program.messages.right(3000)));
+        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(program.messages.contains(QStringLiteral("zentavo-message: Hiba: A keresőindex nem frissíthető:")),
+                 qPrintable(program.messages.right(3000)));
+        QVERIFY2(program.messages.contains(said), qPrintable(program.messages.right(3000)));
+        QCOMPARE(integrity(database), QStringLiteral("ok"));
+        QCOMPARE(testenv::storedValue(database, QStringLiteral("SELECT COUNT(*) FROM jegyzet")).toInt(), kIndexNotes);
     }
 
     void twoProgramsOnOneDatabase()

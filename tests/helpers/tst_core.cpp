@@ -3,12 +3,16 @@
 // watching over real record sets on one connection.
 
 #include "app/helpers/core/common.h"
+#include "app/helpers/core/mounts.h"
 #include "app/helpers/core/tablewatch.h"
 #include "tests/db/dbfixture.h"
 
 #include "db/recordset.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCore : public QObject
@@ -22,6 +26,33 @@ class TestCore : public QObject
     }
 
 private Q_SLOTS:
+    // A folder the table of file systems puts on a share of its own, while
+    // nothing is mounted there: the share is named. A mounted one, a folder
+    // the table does not name, or a neighbour sharing the name's start is not.
+    void unmountedShareIsFound()
+    {
+        QTemporaryDir dir;
+        const QString share = dir.filePath(QStringLiteral("iroda megosztas"));
+        QVERIFY(QDir().mkpath(share + QStringLiteral("/adat")));
+        QVERIFY(QDir().mkpath(share + QStringLiteral("-regi")));
+        const QString table = dir.filePath(QStringLiteral("fstab"));
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# <file system> <mount point> <type> <options> <dump> <pass>\n"
+                   "UUID=0a1b / ext4 errors=remount-ro 0 1\n"
+                   "/dev/sdb2 none swap sw 0 0\n"
+                   "proc /proc proc defaults 0 0\n"
+                   "//szerver/iroda\t" + QFile::encodeName(share).replace(" ", "\\040")
+                   + "  cifs credentials=/etc/iroda.cred,noauto 0 0\n");
+        file.close();
+        QCOMPARE(UnmountedShareOf(share + QStringLiteral("/adat"), table), share);
+        QCOMPARE(UnmountedShareOf(share, table), share);
+        QCOMPARE(UnmountedShareOf(share + QStringLiteral("-regi"), table), QString());
+        QCOMPARE(UnmountedShareOf(dir.path(), table), QString());
+        QCOMPARE(UnmountedShareOf(QStringLiteral("/proc/self"), table), QString());
+        QCOMPARE(UnmountedShareOf(share, dir.filePath(QStringLiteral("nincs"))), QString());
+    }
+
     void noWidgetsNeeded()
     {
         QVERIFY(QCoreApplication::instance());

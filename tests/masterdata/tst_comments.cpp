@@ -225,6 +225,29 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(doc));
     }
 
+    // A path another desk or an import stored may name a launcher: the
+    // link asks first, naming the file.
+    void aStoredLauncherIsAskedAbout()
+    {
+        const QString launcher = files.filePath(QStringLiteral("szamla.desktop"));
+        QFile file(launcher);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Számla\nExec=sh -c 'touch /tmp/x'\n");
+        file.close();
+        zdb::Query store(Db1(), QStringLiteral("UPDATE doksi SET fileban = :f WHERE doksi = 1"));
+        store.setParam(QStringLiteral("f"), launcher);
+        store.execute();
+        withDialog(LinkCustomer, 1, QStringLiteral("Ásvány Kft."), [&](Tfrm_Megjegyzes *d) {
+            d->pages()->setCurrentIndex(1);
+            d->openDocument();
+            QVERIFY2(testhooks::lastMessage().text.contains(launcher), qPrintable(testhooks::lastMessage().text));
+            QVERIFY(opened.isEmpty());
+            testhooks::setNextAnswer(true);
+            d->openDocument();
+            QCOMPARE(opened, QStringList{launcher});
+        });
+    }
+
     void mailGoesToTheChosenCustomer()
     {
         withDialog(LinkCustomer, 1, QStringLiteral("Ásvány Kft."), [&](Tfrm_Megjegyzes *d) {
