@@ -106,7 +106,7 @@ printf 'Ez nem adatbázis.\n%.0s' $(seq 300) >"$tmp/own/Zentavo.sqb"
 cp "$tmp/own/Zentavo.sqb" "$tmp/junk"
 start ZENTAVO_DIR="$tmp/own" || true
 grep -q '^zentavo-message: Megerősítés: Az adatbázis sérült, így nem nyitom meg:' "$tmp/messages" \
-  && grep -q 'file is not a database' "$tmp/messages" && grep -q 'Visszaállítsam a legutóbbi ép másolatot' "$tmp/messages" \
+  && grep -q 'a fájl fejléce nem adatbázisé' "$tmp/messages" && grep -q 'Visszaállítsam a legutóbbi ép másolatot' "$tmp/messages" \
   || fail "not a database: $(messages)"
 cmp -s "$tmp/junk" "$tmp/own/Zentavo.sqb" || fail "the damaged file was changed"
 
