@@ -385,7 +385,8 @@ private Q_SLOTS:
             db.setPath(f.dbPath());
             db.open();
             const QString copy = QFileInfo(MakeRestoreCopy(&db, CopyCause::Import)).fileName();
-            QStringList expected{making, copy, copy + QStringLiteral(".ini")};
+            // The folder's note of where each database was seen stays too.
+            QStringList expected{making, copy, copy + QStringLiteral(".ini"), QStringLiteral("azonositok.ini")};
             expected.sort();
             QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         }
