@@ -13,7 +13,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -106,7 +105,7 @@ void syncFile(const QString &path, bool folder)
         failure = errno;
     if (failure)
         throw Error(QStringLiteral("Nem írható ki a lemezre (%1): %2")
-                        .arg(QString::fromLocal8Bit(std::strerror(failure)), path));
+                        .arg(systemErrorText(failure), path));
 #else
     Q_UNUSED(path)
     Q_UNUSED(folder)
@@ -161,7 +160,7 @@ void copyWhole(const QString &source, const QString &target, QFileDevice::Permis
 #ifdef Q_OS_UNIX
     if (::fsync(out.handle()) != 0)
         throw Error(QStringLiteral("Nem írható ki a lemezre (%1): %2")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno)), target));
+                        .arg(systemErrorText(errno), target));
 #endif
     out.close();
     if (out.error() != QFileDevice::NoError)
@@ -200,7 +199,7 @@ void BackupDatabase(sqlite3 *from, const QString &path, const std::function<void
     if (rc == SQLITE_OK) {
         std::filesystem::rename(fsPath(partial), fsPath(path), ec);
         if (ec)
-            message = QString::fromLocal8Bit(ec.message().c_str());
+            message = systemErrorText(ec.value());
     }
     if (rc != SQLITE_OK || ec) {
         removeWithSideFiles(partial);
@@ -304,6 +303,12 @@ FileVerdict ExamineDatabaseFile(const QString &path)
 
 namespace {
 
+// A file's new identity: random, below the range servers' identities take.
+quint32 freshIdentity()
+{
+    return QRandomGenerator::system()->bounded(1u, kServerIdentityBit - 1);
+}
+
 quint32 headerField(const QString &path, int offset)
 {
     const QByteArray header = headerOf(path);
@@ -355,7 +360,7 @@ void WriteDatabaseIdentity(sqlite3 *db, quint32 identity)
 
 quint32 NewDatabaseIdentity(sqlite3 *db)
 {
-    const quint32 fresh = QRandomGenerator::system()->bounded(1u, kServerIdentityBit - 1);
+    const quint32 fresh = freshIdentity();
     WriteDatabaseIdentity(db, fresh);
     return fresh;
 }
@@ -377,8 +382,7 @@ quint32 DatabaseIdentity(sqlite3 *db, bool assign)
     // Written once, never inside the user's own transaction (an SQL console
     // session may hold one open), and never over a value already there.
     if (id == 0 && assign && sqlite3_get_autocommit(db)) {
-        const quint32 fresh = QRandomGenerator::system()->bounded(1u, 0x7fffffffu);
-        const QByteArray sql = "PRAGMA main.application_id = " + QByteArray::number(fresh);
+        const QByteArray sql = "PRAGMA main.application_id = " + QByteArray::number(freshIdentity());
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
             id = read();
     }
@@ -437,7 +441,7 @@ void ReplaceDatabaseFile(const QString &source, const QString &target, const QSt
     if (ec) {
         QFile::remove(partial);
         throw Error(QStringLiteral("A másolat nem tehető a helyére (%1): %2")
-                        .arg(target, QString::fromLocal8Bit(ec.message().c_str())));
+                        .arg(target, systemErrorText(ec.value())));
     }
     syncFile(QFileInfo(target).absolutePath(), true);
 }

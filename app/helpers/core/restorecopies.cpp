@@ -79,9 +79,10 @@ bool samePath(const QString &a, const QString &b)
     return !a.isEmpty() && normalPath(a).compare(normalPath(b), cs) == 0;
 }
 
-QHash<QString, QString> readRecord(const QString &file)
+// A record's "key=value" lines in their order; empty when it cannot be read.
+QList<std::pair<QString, QString>> readRecordLines(const QString &file)
 {
-    QHash<QString, QString> values;
+    QList<std::pair<QString, QString>> values;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return values;
@@ -89,8 +90,16 @@ QHash<QString, QString> readRecord(const QString &file)
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq > 0)
-            values.insert(line.left(eq), line.mid(eq + 1));
+            values.append({line.left(eq), line.mid(eq + 1)});
     }
+    return values;
+}
+
+QHash<QString, QString> readRecord(const QString &file)
+{
+    QHash<QString, QString> values;
+    for (const auto &[key, value] : readRecordLines(file))
+        values.insert(key, value);
     return values;
 }
 
@@ -112,17 +121,9 @@ void writeRecord(const QString &file, const QList<std::pair<QString, QString>> &
 // Sets some keys of a record and keeps the others, in their order.
 void updateRecord(const QString &file, const QList<std::pair<QString, QString>> &changes)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QList<std::pair<QString, QString>> values = readRecordLines(file);
+    if (values.isEmpty())
         return;
-    QList<std::pair<QString, QString>> values;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            values.append({line.left(eq), line.mid(eq + 1)});
-    }
-    f.close();
     for (const auto &[key, value] : changes) {
         auto at = std::find_if(values.begin(), values.end(), [&](const auto &kv) { return kv.first == key; });
         if (at != values.end())
