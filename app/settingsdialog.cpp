@@ -62,7 +62,11 @@ Tfrm_Beallit::Tfrm_Beallit(QWidget *parent)
         const QString warning = db->linkWarning();
         if (!warning.isEmpty()) {
             m_link->setText(warning);
-            m_link->setStyleSheet(QStringLiteral("color: #b00000;"));
+            // Marked by weight, not by a fixed colour: it stays readable in
+            // light and dark palettes alike.
+            QFont bold = m_link->font();
+            bold.setBold(true);
+            m_link->setFont(bold);
         } else if (db->server()->encrypted()) {
             m_link->setText(QStringLiteral("A kapcsolat az adatbázis-kiszolgálóval titkosított (TLS)."));
         } else {
